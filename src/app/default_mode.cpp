@@ -1,0 +1,80 @@
+#include "app/default_mode.h"
+
+#include <cstdio>
+
+#include "app/fatal.h"
+#include "app/run.h"
+#include "filelist/list_writer.h"
+#include "filelist/scanner.h"
+#include "util/paths.h"
+
+namespace lomarix {
+
+namespace {
+
+constexpr char kWriteError[] = "Error write filelist, the old list is kept in ";
+
+// Descriptions from the start directory's own list files, found in any letter case.
+std::string FindInStartDir(const std::string& name) { return FindNameIgnoringCase(name); }
+
+// A full disk must not cost the old descriptions: the backup stays whatever CREATEBAKDESC says.
+[[noreturn]] void ListWriteFailed(Run& run) {
+  run.list_file.Close();
+  if (run.backup_made) FatalError(kWriteError + run.previous_list_path);
+  FatalError("Error write filelist");
+}
+
+}  // namespace
+
+bool ListLiesOutside(const std::string& bbs_file, const std::string& start_dir) {
+  if (bbs_file.empty() || bbs_file[0] != '/') return false;
+  return bbs_file.compare(0, start_dir.size(), start_dir) != 0;
+}
+
+void RunDefaultMode(Run& run) {
+  Settings& settings = run.settings;
+  if (!ChangeDir(settings.tmp_dir)) FatalError("Error set temp path!");
+  ChangeDir(run.start_dir);
+
+  run.previous_list_path.clear();
+  run.backup_made = false;
+
+  const std::string& list = settings.bbs_file;
+  if (ListLiesOutside(list, run.start_dir)) {
+    run.previous_list_path = FindInStartDir("files.bbs");
+    if (run.previous_list_path.empty()) run.previous_list_path = FindInStartDir("descript.ion");
+  } else if (FileExists(list)) {
+    run.previous_list_path = list;
+    ReplaceExtension(run.previous_list_path, ".bak");
+    RemoveFile(run.previous_list_path);
+    if (!RenameFile(list, run.previous_list_path)) FatalError("Error rename filelist");
+    run.backup_made = true;
+  } else {
+    run.previous_list_path = FindInStartDir("descript.ion");
+  }
+
+  if (!run.list_file.Create(list)) FatalError("Error create file");
+
+  FileScanner scanner;
+  scanner.StartScan(settings);
+  for (;;) {
+    const std::string& name = scanner.NextFileName();
+    if (name.empty()) break;
+    if (!NameFitsList(name)) {
+      // The list readers could not read such a name back as an entry's first word.
+      std::printf("%-15s skipped: name longer than 12 bytes or with blanks or control bytes\n",
+                  name.c_str());
+      continue;
+    }
+    WriteListEntry(run, name);
+    if (run.list_file.Failed()) ListWriteFailed(run);
+  }
+  if (!run.list_file.Close()) ListWriteFailed(run);
+
+  if (settings.create_bak_desc == 'N' && run.backup_made) RemoveFile(run.previous_list_path);
+  std::printf("\n Files: %lu / dized: %lu\n", static_cast<unsigned long>(run.counters.files),
+              static_cast<unsigned long>(run.counters.dized));
+  ExitProgram(0);
+}
+
+}  // namespace lomarix

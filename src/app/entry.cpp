@@ -1,0 +1,70 @@
+#include "app/entry.h"
+
+#include <cstdio>
+#include <new>
+
+#include "addmode/add_mode.h"
+#include "app/default_mode.h"
+#include "app/fatal.h"
+#include "app/options.h"
+#include "app/run.h"
+#include "config/config_reader.h"
+#include "filelist/list_writer.h"
+#include "index/index_mode.h"
+#include "platform/os.h"
+#include "util/paths.h"
+
+namespace lomarix {
+
+void AllocateDescriptionBuffer(Run& run) {
+  run.description.data.reset(new (std::nothrow) char[kDescriptionBufferSize]);
+  if (!run.description.data) FatalError("No memory");
+  run.description.data[0] = '\0';
+}
+
+std::string StartDirPath(const Run& run, const std::string& name) {
+  std::string path = run.start_dir;
+  AddTrailingBackslash(path);
+  return path + name;
+}
+
+void ProgramEntry(int argc, char** argv) {
+  std::fputs("\nLomarix v1.7  Filelist generator \n", stdout);
+  std::fputs("Free software for BBS file areas, made by the Lomarix team\n\n", stdout);
+
+  Run run;
+  AllocateDescriptionBuffer(run);
+  run.start_dir = GetCurrentDir();
+  run.config_path = platform::OwnProgramPath(argc > 0 ? argv[0] : nullptr);
+  ReplaceExtension(run.config_path, ".cfg");
+  run.formats.count = 0;
+  run.formats.Clear();
+  if (!ReadConfiguration(run.config_path, run.settings, run.formats)) {
+    FatalError("Error in lomarix.cfg");
+  }
+
+  switch (ParseOptions(argc, argv, run.settings)) {
+    case OptionsResult::kUsage:
+      PrintUsage();
+      ExitProgram(0);
+    case OptionsResult::kIllegal:
+      FatalError("Illegal option!");
+    case OptionsResult::kRun:
+      break;
+  }
+
+  run.layout = ComputeColumnLayout(run.settings);
+
+  // Without a configured TMPDIR a private one is made; a shared /tmp is no place for fixed
+  // names such as file_id.diz.
+  if (!run.settings.tmp_dir_configured) {
+    run.settings.tmp_dir = platform::MakePrivateTempDir();
+    if (run.settings.tmp_dir.empty()) FatalError("Error set temp path!");
+  }
+
+  if (run.settings.add_flag) RunAddMode(run);
+  if (run.settings.index_flag) RunIndexMode(run);
+  RunDefaultMode(run);
+}
+
+}  // namespace lomarix

@@ -1,0 +1,26 @@
+// The configuration file next to the program: settings, lists and the format table.
+#pragma once
+
+#include <string>
+
+namespace lomarix {
+
+class LineReader;
+struct Settings;
+struct FormatTable;
+
+enum class ConfigStatus { kOk, kCannotOpen, kNoFormat, kBadLine };
+
+struct ConfigResult {
+  ConfigStatus status = ConfigStatus::kOk;
+  std::string bad_line;  // the cleaned line that no key took
+  std::string notice;    // the twentieth TERMINATOR= line, after which reading stopped
+};
+
+// Reads the lines of an open reader (DOS text mode) into the settings and the cleared table.
+ConfigResult ParseConfiguration(LineReader& reader, Settings& settings, FormatTable& formats);
+// Reads the file; prints "Error in lomarix.cfg:" and ends the program on a line that no key
+// takes. False when the file cannot be opened or declares no format.
+bool ReadConfiguration(const std::string& path, Settings& settings, FormatTable& formats);
+
+}  // namespace lomarix

@@ -1,0 +1,44 @@
+// The run's configuration values, with their defaults, and the lists the configuration fills.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lomarix {
+
+constexpr std::size_t kMaxTerminators = 20;
+// Texts that shape the list keep the 79-character limit of their original storage.
+constexpr std::size_t kMaxShortText = 79;
+
+struct Terminator {
+  std::string text;
+  char single = '\0';  // the character of a one-character terminator, else NUL
+};
+
+struct Settings {
+  std::string tmp_dir;  // ends in the separator; empty until the configuration is read
+  bool tmp_dir_configured = false;
+  std::string bbs_file = "files.bbs";
+  char file_size = 'N';
+  char file_date = 'N';
+  char hide_stdout = 'Y';
+  char sort_files = 'N';
+  char diz_left = 'N';
+  char create_bak_desc = 'N';
+  char index_cp = 'W';
+  std::uint16_t allign = 0;
+  std::string user_string;
+  // Upper-cased wildcard patterns; none means nothing is excluded.
+  std::optional<std::vector<std::string>> except_patterns;
+  std::vector<std::string> alt_diz{"file_id.diz"};
+  std::vector<Terminator> terminators;
+
+  // Run-mode flags from the command line.
+  bool add_flag = false;
+  bool force_flag = false;
+  bool index_flag = false;
+};
+
+}  // namespace lomarix

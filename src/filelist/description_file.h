@@ -1,0 +1,22 @@
+// The description held in a plain text file, chosen by markers, terminators and limits.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace lomarix {
+
+struct DescriptionBuffer;
+struct FormatEntry;
+struct Terminator;
+
+// Fills the buffer with the description lines of the file under the entry (nullptr: no
+// seek, markers, translation or line limit). Returns the bytes used, 0 when no line was taken.
+std::size_t ReadDescriptionFile(DescriptionBuffer& buffer, const std::vector<Terminator>& terminators,
+                                const std::string& path, const FormatEntry* entry);
+bool IsTerminatorLine(const std::vector<Terminator>& terminators, const char* line);
+bool CutAtEndMarker(char* line, const FormatEntry& entry);
+void TrimMarkerLead(char* text);
+
+}  // namespace lomarix

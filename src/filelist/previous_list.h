@@ -1,0 +1,44 @@
+// Reading a list back: the column where its descriptions start, and the description that a
+// previous list (or descript.ion) holds for one file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace lomarix {
+
+struct Run;
+struct Settings;
+
+// The 0-based column at which the descriptions of the list start (13 to 79), or 80 when no
+// line gives one. False when the list cannot be opened; the column is then left untouched.
+bool DetectDescriptionColumn(const std::string& path, const Settings& settings,
+                             std::uint16_t& column);
+
+class PreviousList {
+ public:
+  enum class State { kPending, kReady, kMissing };
+
+  PreviousList();
+  ~PreviousList();
+  PreviousList(PreviousList&&) noexcept;
+  PreviousList& operator=(PreviousList&&) noexcept;
+
+  State state() const { return state_; }
+  std::uint16_t column() const { return column_; }
+
+ private:
+  friend std::size_t DescriptionFromPreviousList(Run& run, const std::string& name);
+  struct Index;
+  State state_ = State::kPending;
+  std::uint16_t column_ = 0;
+  std::unique_ptr<Index> index_;
+};
+
+// Fills the description buffer with the description of the file's entry in the previous
+// list; returns the bytes used, 0 when there is none.
+std::size_t DescriptionFromPreviousList(Run& run, const std::string& name);
+
+}  // namespace lomarix

@@ -1,0 +1,42 @@
+// The names of the working directory's files, one per call, in directory order or sorted,
+// leaving out what the exclusion patterns match.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lomarix {
+
+struct Settings;
+
+// True when the pattern matches the whole name (both upper-case); '*' tries only the first
+// occurrence of the character after it.
+bool MatchWildcard(const char* pattern, const char* name);
+// Negative when a comes first, positive when b does, 0 when equal; a '.' sorts first.
+int CompareFileNames(const char* a, const char* b);
+// False when a pattern matches the upper-case name.
+bool KeepFile(const std::optional<std::vector<std::string>>& patterns, const std::string& upper);
+// Whether a name can stand as the first word of a list entry and be read back: at most 12
+// bytes, none of them 32 or below.
+bool NameFitsList(const std::string& name);
+
+class FileScanner {
+ public:
+  FileScanner();
+  ~FileScanner();
+  FileScanner(const FileScanner&) = delete;
+  FileScanner& operator=(const FileScanner&) = delete;
+
+  void StartScan(const Settings& settings);
+  // The next name as the file system stores it, or "" when there is none left.
+  const std::string& NextFileName();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace lomarix

@@ -1,0 +1,87 @@
+// The operating-system services the program needs, behind one small interface.
+// Only the files of this folder include OS headers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lomarix::platform {
+
+// The path separator of this system ("backslash" in the routine names of the program).
+constexpr char kSeparator = '/';
+// The null device.
+extern const char* const kNullDevice;
+
+// Absolute path of the working directory; "/" at the root.
+std::string CurrentDir();
+bool ChangeDirectory(const std::string& path);
+
+// True when the path names something that can be opened for reading and is not a directory.
+bool CanOpenForReading(const std::string& path);
+
+// Deletes a file; false when it could not be deleted.
+bool DeleteFile(const std::string& path);
+// Adds the owner's write permission; false when the file does not exist or cannot be changed.
+bool ClearReadOnly(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+bool CopyFile(const std::string& from, const std::string& to);
+
+struct FileDate {
+  unsigned day = 0;
+  unsigned month = 0;
+  unsigned year = 0;
+};
+
+// Length and last-write date (local time) of a file. `opened` is false when the file could
+// not be opened for reading; the date then comes from the directory entry when there is one.
+struct FileFacts {
+  bool opened = false;
+  std::uint64_t size = 0;
+  FileDate date;
+};
+FileFacts GetFileFacts(const std::string& path);
+
+// Walks the current directory once, in the order the file system returns it, yielding the
+// regular files (symbolic links followed, dangling ones left out) whose names do not begin
+// with a dot. Names are as stored.
+class DirectorySearch {
+ public:
+  DirectorySearch();
+  ~DirectorySearch();
+  DirectorySearch(const DirectorySearch&) = delete;
+  DirectorySearch& operator=(const DirectorySearch&) = delete;
+  // False when there is no further file (or the directory cannot be read).
+  bool Next(std::string& name);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Runs a program synchronously: argv[0] is the program path (no search of the command path;
+// a relative one resolves against the working directory). Never through a shell.
+// Returns the exit status, 128 + the signal number when the child was killed, and -1 when
+// it could not be started.
+int RunProgram(const std::vector<std::string>& argv);
+
+// Point standard output and error at the null device, and back. Always used in pairs.
+void HideStandardStreams();
+void RestoreStandardStreams();
+
+// Bytes of memory still available to the program.
+std::uint64_t FreeMemory();
+
+// The program's own path (the real file behind any symbolic link).
+std::string OwnProgramPath(const char* argv0);
+
+// Creates a private directory (mode 0700) under the system's temporary directory, removed
+// with its contents when the program ends (ExitProcess, a normal exit or a terminating
+// signal). Returns its path with a trailing separator, or "" when it cannot be made.
+std::string MakePrivateTempDir();
+
+// Flushes standard output, removes the private temporary directory and ends the process.
+[[noreturn]] void ExitProcess(int code);
+
+}  // namespace lomarix::platform

@@ -1,0 +1,300 @@
+// The platform services on POSIX (Linux).
+#include "platform/os.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+extern char** environ;
+
+namespace lomarix::platform {
+
+const char* const kNullDevice = "/dev/null";
+
+namespace {
+
+// The private temporary directory is an OS resource that must go on every way out, signals
+// included, so its path lives here in a fixed buffer that a signal handler may read.
+char g_private_dir[PATH_MAX] = "";
+
+void RemovePrivateDir() {
+  if (g_private_dir[0] == '\0') return;
+  DIR* dir = opendir(g_private_dir);
+  if (dir != nullptr) {
+    int dir_fd = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      unlinkat(dir_fd, entry->d_name, 0);
+    }
+    closedir(dir);
+  }
+  rmdir(g_private_dir);
+  g_private_dir[0] = '\0';
+}
+
+void OnTerminatingSignal(int sig) {
+  RemovePrivateDir();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+int saved_stdout = -1;
+int saved_stderr = -1;
+
+}  // namespace
+
+std::string CurrentDir() {
+  std::vector<char> buffer(PATH_MAX);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+bool CanOpenForReading(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool is_file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  close(fd);
+  return is_file;
+}
+
+bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool ClearReadOnly(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  return chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  bool ok = true;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = write(out, buffer + done, got - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        ok = false;
+        break;
+      }
+      done += put;
+    }
+    if (!ok) break;
+  }
+  close(in);
+  if (close(out) != 0) ok = false;
+  return ok;
+}
+
+FileFacts GetFileFacts(const std::string& path) {
+  FileFacts facts;
+  struct stat st;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bool have_stat = false;
+  if (fd >= 0) {
+    if (fstat(fd, &st) == 0) {
+      facts.opened = true;
+      facts.size = static_cast<std::uint64_t>(st.st_size);
+      have_stat = true;
+    }
+    close(fd);
+  } else {
+    have_stat = stat(path.c_str(), &st) == 0;
+  }
+  if (have_stat) {
+    std::tm local{};
+    time_t when = st.st_mtime;
+    if (localtime_r(&when, &local) != nullptr) {
+      facts.date.day = static_cast<unsigned>(local.tm_mday);
+      facts.date.month = static_cast<unsigned>(local.tm_mon + 1);
+      facts.date.year = static_cast<unsigned>(local.tm_year + 1900);
+    }
+  }
+  return facts;
+}
+
+struct DirectorySearch::State {
+  DIR* dir = nullptr;
+};
+
+DirectorySearch::DirectorySearch() : state_(new State) { state_->dir = opendir("."); }
+
+DirectorySearch::~DirectorySearch() {
+  if (state_->dir != nullptr) closedir(state_->dir);
+}
+
+bool DirectorySearch::Next(std::string& name) {
+  if (state_->dir == nullptr) return false;
+  while (dirent* entry = readdir(state_->dir)) {
+    if (entry->d_name[0] == '.') continue;
+    bool regular;
+    if (entry->d_type == DT_REG) {
+      regular = true;
+    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      regular = stat(entry->d_name, &st) == 0 && S_ISREG(st.st_mode);
+    } else {
+      regular = false;
+    }
+    if (!regular) continue;
+    name = entry->d_name;
+    return true;
+  }
+  return false;
+}
+
+int RunProgram(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid;
+  // glibc's posix_spawn reports a failed exec as its result, so "not started" is exact.
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 0;
+}
+
+void HideStandardStreams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  saved_stdout = dup(1);
+  saved_stderr = dup(2);
+  int null_fd = open(kNullDevice, O_WRONLY);
+  if (null_fd >= 0) {
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    close(null_fd);
+  }
+}
+
+void RestoreStandardStreams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (saved_stdout >= 0) {
+    dup2(saved_stdout, 1);
+    close(saved_stdout);
+    saved_stdout = -1;
+  }
+  if (saved_stderr >= 0) {
+    dup2(saved_stderr, 2);
+    close(saved_stderr);
+    saved_stderr = -1;
+  }
+}
+
+std::uint64_t FreeMemory() {
+  // MemAvailable is what the kernel can hand out without swapping.
+  if (FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    unsigned long long kib = 0;
+    bool found = false;
+    while (std::fgets(line, sizeof line, meminfo) != nullptr) {
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
+        found = true;
+        break;
+      }
+    }
+    std::fclose(meminfo);
+    if (found) return kib * 1024ULL;
+  }
+  struct sysinfo info;
+  if (sysinfo(&info) == 0) return static_cast<std::uint64_t>(info.freeram) * info.mem_unit;
+  return 0;
+}
+
+std::string OwnProgramPath(const char* argv0) {
+  std::vector<char> buffer(PATH_MAX);
+  ssize_t got = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (got > 0) return std::string(buffer.data(), static_cast<size_t>(got));
+  std::string name = argv0 != nullptr ? argv0 : "lomarix";
+  if (name.find('/') == std::string::npos) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+      size_t end = dirs.find(':', start);
+      if (end == std::string::npos) end = dirs.size();
+      std::string candidate = dirs.substr(start, end - start);
+      if (candidate.empty()) candidate = ".";
+      candidate += "/" + name;
+      if (access(candidate.c_str(), X_OK) == 0) {
+        name = candidate;
+        break;
+      }
+      start = end + 1;
+    }
+  }
+  if (!name.empty() && name[0] != '/') name = CurrentDir() + "/" + name;
+  if (realpath(name.c_str(), buffer.data()) != nullptr) return buffer.data();
+  return name;
+}
+
+std::string MakePrivateTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = (base != nullptr && base[0] == '/') ? base : "/tmp";
+  if (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
+  pattern += "/lomarix.XXXXXX";
+  if (pattern.size() >= sizeof g_private_dir) return "";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) return "";
+  std::strcpy(g_private_dir, buffer.data());
+  struct sigaction action{};
+  action.sa_handler = OnTerminatingSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+  std::atexit(RemovePrivateDir);
+  return std::string(g_private_dir) + "/";
+}
+
+[[noreturn]] void ExitProcess(int code) {
+  std::fflush(stdout);
+  RemovePrivateDir();
+  std::exit(code);
+}
+
+}  // namespace lomarix::platform

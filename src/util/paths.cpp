@@ -1,0 +1,75 @@
+#include "paths.h"
+
+#include "app/fatal.h"
+#include "platform/os.h"
+#include "util/text_lines.h"
+
+namespace lomarix {
+
+using platform::kSeparator;
+
+void AddTrailingBackslash(std::string& path) {
+  if (path.size() >= 2 && path.back() != kSeparator) path += kSeparator;
+}
+
+void DropTrailingBackslash(std::string& path) {
+  if (!path.empty() && path.back() == kSeparator) path.pop_back();
+}
+
+std::string GetCurrentDir() { return platform::CurrentDir(); }
+
+bool ChangeDir(const std::string& path) {
+  std::string copy = path;
+  // Names are case-sensitive here, so the copy keeps its case; the root keeps its own '/'.
+  if (copy.size() > 1) DropTrailingBackslash(copy);
+  return platform::ChangeDirectory(copy);
+}
+
+std::size_t LastPathComponent(const std::string& path) {
+  std::size_t at = path.rfind(kSeparator);
+  return at == std::string::npos ? 0 : at + 1;
+}
+
+void RemoveFile(const std::string& path) {
+  if (platform::DeleteFile(path)) return;
+  if (!platform::ClearReadOnly(path)) return;
+  if (!platform::DeleteFile(path)) FatalError(" Error delete file");
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return platform::RenameFile(from, to);
+}
+
+void ReplaceExtension(std::string& path, const std::string& extension) {
+  if (path.empty()) return;
+  // The first character is never looked at, so ".name" has no extension.
+  for (std::size_t i = path.size() - 1; i >= 1; --i) {
+    if (path[i] == '.') {
+      path.resize(i);
+      break;
+    }
+    if (path[i] == kSeparator) break;
+  }
+  path += extension;
+}
+
+std::string PathFromConfig(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = kSeparator;
+  }
+  return path;
+}
+
+bool FileExists(const std::string& path) { return platform::CanOpenForReading(path); }
+
+std::string FindNameIgnoringCase(const std::string& name) {
+  if (FileExists(name)) return name;
+  platform::DirectorySearch search;
+  std::string found;
+  while (search.Next(found)) {
+    if (EqualIgnoringCase(found, name)) return found;
+  }
+  return "";
+}
+
+}  // namespace lomarix

@@ -1,0 +1,168 @@
+#include "util/text_file.h"
+
+#include <cstring>
+
+namespace lomarix {
+
+namespace {
+constexpr std::size_t kReadChunk = 65536;
+constexpr char kCtrlZ = 26;
+}  // namespace
+
+LineReader::~LineReader() { Close(); }
+
+bool LineReader::Open(const std::string& path, FileMode mode) {
+  Close();
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) return false;
+  mode_ = mode;
+  at_end_ = false;
+  buffer_.resize(kReadChunk);
+  begin_ = end_ = 0;
+  return true;
+}
+
+void LineReader::OpenMemory(std::string data, FileMode mode) {
+  Close();
+  memory_ = true;
+  mode_ = mode;
+  at_end_ = false;
+  buffer_.assign(data.begin(), data.end());
+  begin_ = 0;
+  end_ = buffer_.size();
+}
+
+void LineReader::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  memory_ = false;
+  begin_ = end_ = 0;
+}
+
+bool LineReader::Fill() {
+  if (at_end_ || file_ == nullptr) {
+    at_end_ = true;
+    return false;
+  }
+  std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  begin_ = 0;
+  end_ = got;
+  if (got == 0) at_end_ = true;
+  return got > 0;
+}
+
+int LineReader::Get() {
+  for (;;) {
+    if (begin_ == end_ && !Fill()) return EOF;
+    char c = buffer_[begin_++];
+    if (mode_ != FileMode::kBytes) {
+      if (c == '\r' && mode_ == FileMode::kText) continue;
+      if (c == kCtrlZ) {
+        at_end_ = true;
+        begin_ = end_ = 0;
+        return EOF;
+      }
+    }
+    return static_cast<unsigned char>(c);
+  }
+}
+
+bool LineReader::ReadPiece(char* buffer, std::size_t size) {
+  if (size < 2) return false;
+  std::size_t length = 0;
+  while (length + 1 < size) {
+    int c = Get();
+    if (c == EOF) break;
+    buffer[length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[length] = '\0';
+  return length > 0;
+}
+
+bool LineReader::ReadLine(std::string& line) {
+  line.clear();
+  for (;;) {
+    int c = Get();
+    if (c == EOF) break;
+    line += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return !line.empty();
+}
+
+bool LineReader::Seek(long offset, int whence) {
+  if (memory_) {
+    long size = static_cast<long>(buffer_.size());
+    long target = whence == SEEK_SET ? offset : whence == SEEK_END ? size + offset : -1;
+    if (target < 0 || target > size) return false;
+    begin_ = static_cast<std::size_t>(target);
+    end_ = buffer_.size();
+    at_end_ = false;
+    return true;
+  }
+  if (file_ == nullptr) return false;
+  begin_ = end_ = 0;
+  at_end_ = false;
+  return std::fseek(file_, offset, whence) == 0;
+}
+
+long LineReader::Size() {
+  if (memory_) return static_cast<long>(buffer_.size());
+  if (file_ == nullptr) return 0;
+  long here = std::ftell(file_);
+  std::fseek(file_, 0, SEEK_END);
+  long size = std::ftell(file_);
+  std::fseek(file_, here, SEEK_SET);
+  return size < 0 ? 0 : size;
+}
+
+TextWriter::~TextWriter() { Close(); }
+
+bool TextWriter::Create(const std::string& path) {
+  Close();
+  failed_ = false;
+  file_ = std::fopen(path.c_str(), "w+b");
+  return file_ != nullptr;
+}
+
+void TextWriter::Put(const char* data, std::size_t length) {
+  if (file_ == nullptr || length == 0) return;
+  if (std::fwrite(data, 1, length, file_) != length) failed_ = true;
+}
+
+void TextWriter::Write(const char* text, std::size_t length) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] != '\n') continue;
+    Put(text + start, i - start);
+    Put("\r\n", 2);
+    start = i + 1;
+  }
+  Put(text + start, length - start);
+}
+
+void TextWriter::Write(const char* text) { Write(text, std::strlen(text)); }
+
+void TextWriter::WriteSpaces(long count) {
+  static const char kBlanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (count > 0) {
+    std::size_t now = count > 64 ? 64 : static_cast<std::size_t>(count);
+    Put(kBlanks, now);
+    count -= static_cast<long>(now);
+  }
+}
+
+bool TextWriter::Close() {
+  if (file_ == nullptr) return !failed_;
+  if (std::fflush(file_) != 0 || std::ferror(file_)) failed_ = true;
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  return !failed_;
+}
+
+}  // namespace lomarix

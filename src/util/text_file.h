@@ -1,0 +1,76 @@
+// Files read and written the DOS way: in text mode each newline is stored as CR LF, and on
+// reading every CR is dropped and a Ctrl-Z ends the file; in bytes mode nothing changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace lomarix {
+
+// kBytesUntilCtrlZ: bytes unchanged (CRs kept), but a Ctrl-Z ends the text, as DOS editors
+// put one at the end of a description file.
+enum class FileMode { kText, kBytes, kBytesUntilCtrlZ };
+
+class LineReader {
+ public:
+  LineReader() = default;
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  bool Open(const std::string& path, FileMode mode);
+  // Reads from text held in memory instead of a file (tests and fuzzing).
+  void OpenMemory(std::string data, FileMode mode);
+  bool IsOpen() const { return file_ != nullptr || memory_; }
+  void Close();
+  // Like fgets: at most `size` - 1 bytes, up to and including a newline, then a zero.
+  // False at the end of the file, when nothing was read.
+  bool ReadPiece(char* buffer, std::size_t size);
+  // One whole line, newline included when the file has one, however long.
+  bool ReadLine(std::string& line);
+  // Positions the file as fseek does; the result is ignored by the callers that seek.
+  bool Seek(long offset, int whence);
+  // Size of the open file in bytes.
+  long Size();
+
+ private:
+  bool Fill();
+  int Get();
+
+  std::FILE* file_ = nullptr;
+  bool memory_ = false;
+  FileMode mode_ = FileMode::kText;
+  bool at_end_ = false;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+class TextWriter {
+ public:
+  TextWriter() = default;
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Creates the file afresh (truncating an old one).
+  bool Create(const std::string& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  void Write(const char* text, std::size_t length);
+  void Write(const char* text);
+  void Write(const std::string& text) { Write(text.data(), text.size()); }
+  void WriteSpaces(long count);
+  // False when any write, the flush or the close failed.
+  bool Close();
+  bool Failed() const { return failed_; }
+
+ private:
+  void Put(const char* data, std::size_t length);
+
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+}  // namespace lomarix

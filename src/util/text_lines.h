@@ -1,0 +1,31 @@
+// Routines that clean one zero-terminated line in place before it is parsed or copied.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace lomarix {
+
+// Tabs before the first newline become blanks up to the next stop of 8. The line lives in a
+// buffer of `capacity` bytes; expansion stops where the next blank would not fit.
+void ExpandTabs(char* line, std::size_t capacity);
+// The same for a string, which grows as needed.
+void ExpandTabs(std::string& line);
+// Ends the line at its first ';' or newline.
+void CutAtComment(char* line);
+// Removes trailing blanks, tabs and newlines.
+void TrimTrailingWhitespace(char* line);
+// Removes blanks and tabs before the line end and makes the line end with one newline.
+// Needs room for one more character.
+void NormalizeLineEnd(char* line);
+void RemoveCarriageReturns(char* line);
+void TranslateBytes(char* line, const unsigned char* table);
+
+// Upper-cases the letters a to z only, as every name comparison of the program does.
+char UpperAscii(char c);
+std::string UpperAscii(std::string text);
+// Compares the first `count` characters ignoring the case of a to z.
+bool EqualIgnoringCase(const char* a, const char* b, std::size_t count);
+bool EqualIgnoringCase(const std::string& a, const std::string& b);
+
+}  // namespace lomarix

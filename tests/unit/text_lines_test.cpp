@@ -1,0 +1,126 @@
+#include "util/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "util/code_tables.h"
+
+namespace lomarix {
+namespace {
+
+using LineRoutine = void (*)(char*);
+
+struct LineCase {
+  const char* why;
+  const char* input;
+  const char* expected;
+};
+
+void RunCases(LineRoutine routine, const LineCase* cases, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(cases[i].why);
+    char buffer[256];
+    std::strcpy(buffer, cases[i].input);
+    routine(buffer);
+    EXPECT_STREQ(cases[i].expected, buffer);
+  }
+}
+
+void ExpandInBigBuffer(char* line) { ExpandTabs(line, 256); }
+
+TEST(TextLines, ExpandTabs) {
+  const LineCase cases[] = {
+      {"empty", "", ""},
+      {"letter, tab, letter", "a\tb", "a       b"},
+      {"tab in column 0", "\t", "        "},
+      {"eight characters then a tab", "12345678\t9", "12345678        9"},
+      {"tab after the newline stays", "x\t\n\t", "x       \n\t"},
+      {"leading newline changes nothing", "\n\tx", "\n\tx"},
+      {"two tabs", "\t\tx", "                x"},
+  };
+  RunCases(ExpandInBigBuffer, cases, std::size(cases));
+}
+
+TEST(TextLines, ExpandTabsNeverWritesPastItsBuffer) {
+  char buffer[12];
+  std::memset(buffer, 'Z', sizeof buffer);
+  std::strcpy(buffer, "ab\t\tc");
+  ExpandTabs(buffer, 10);
+  EXPECT_EQ(9u, std::strlen(buffer));
+  EXPECT_STREQ("ab      c", buffer);  // expansion cut short, no text lost
+  EXPECT_EQ('Z', buffer[10]);
+
+  std::string grown = "a\tb\t";
+  ExpandTabs(grown);
+  EXPECT_EQ("a       b       ", grown);
+}
+
+TEST(TextLines, CutAtComment) {
+  const LineCase cases[] = {
+      {"blank before ; stays", "KEY=value ; note", "KEY=value "},
+      {"newline ends", "KEY=v\nrest", "KEY=v"},
+      {"neither", "KEY=v", "KEY=v"},
+      {"comment line", ";all", ""},
+  };
+  RunCases(CutAtComment, cases, std::size(cases));
+}
+
+TEST(TextLines, TrimTrailingWhitespace) {
+  const LineCase cases[] = {
+      {"blank tab newlines", "word \t\n\n", "word"},
+      {"carriage return stops it", "word\r\n", "word\r"},
+      {"all white", " \t ", ""},
+  };
+  RunCases(TrimTrailingWhitespace, cases, std::size(cases));
+}
+
+TEST(TextLines, NormalizeLineEnd) {
+  const LineCase cases[] = {
+      {"blanks before newline", "abc  \n", "abc\n"},
+      {"no newline", "abc", "abc\n"},
+      {"already clean", "abc\n", "abc\n"},
+      {"blanks and tabs only", " \t \n", "\n"},
+      {"empty", "", "\n"},
+      {"carriage return stops the removal", "abc  \r\n", "abc  \r\n"},
+      {"leading blanks stay", "  word \t", "  word\n"},
+  };
+  RunCases(NormalizeLineEnd, cases, std::size(cases));
+}
+
+TEST(TextLines, RemoveCarriageReturns) {
+  const LineCase cases[] = {
+      {"everywhere", "a\rb\r\n", "ab\n"},
+      {"none", "ab", "ab"},
+  };
+  RunCases(RemoveCarriageReturns, cases, std::size(cases));
+}
+
+TEST(CodeTables, KnownBytes) {
+  struct {
+    const unsigned char* table;
+    unsigned char from, to;
+  } cases[] = {
+      {kCodeTable866To1251, 0x80, 0xC0}, {kCodeTable866To1251, 0xF0, 0xA8},
+      {kCodeTable866To1251, 0xC4, 0x97}, {kCodeTable866To1251, 0xE5, 0xF5},
+      {kCodeTable866To1251, 0xB3, 0x20}, {kCodeTable866To1251, 0x11, 0x21},
+      {kCodeTable1251To866, 0xC0, 0x80}, {kCodeTable1251To866, 0xA8, 0xF0},
+      {kCodeTable1251To866, 0x11, 0x21}, {kCodeTable1251To866, 0xFF, 0xEF},
+      {kCodeTable1251To866, 0x96, 0x2D}, {kCodeTable1251To866, 0x10, 0x20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    EXPECT_EQ(c.to, c.table[c.from]);
+  }
+  for (int b = 1; b < 256; ++b) {
+    EXPECT_NE(0, kCodeTable866To1251[b]) << b;
+    EXPECT_NE(0, kCodeTable1251To866[b]) << b;
+  }
+  char line[] = "\x80\xF0";
+  TranslateBytes(line, kCodeTable866To1251);
+  EXPECT_STREQ("\xC0\xA8", line);
+}
+
+}  // namespace
+}  // namespace lomarix
