@@ -1,0 +1,120 @@
+# Shared by the end-to-end cases: each case runs the built program in a scratch area of its
+# own, compares console, exit code and the bytes of the files it writes, and keeps the scratch
+# directory when it fails.
+# Usage in a case: source lib.sh "$@"; then write_config, make files in $AREA, run_lomarix, check.
+set -u
+
+LOMARIX_BUILT=$1
+SOURCE_DIR=$2
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/lomarix-e2e.XXXXXX")
+BIN=$WORK/bin
+AREA=$WORK/area
+mkdir -p "$BIN" "$AREA"
+cp "$LOMARIX_BUILT" "$BIN/lomarix"
+cp "$SOURCE_DIR/lomarix.htm" "$BIN/lomarix.htm"
+FAILED=0
+RC=0
+
+BANNER=$'\nLomarix v1.7  Filelist generator \nFree software for BBS file areas, made by the Lomarix team\n\n'
+
+fail() {
+  echo "FAIL: $*"
+  FAILED=1
+}
+
+finish() {
+  if [ "$FAILED" = 0 ]; then
+    rm -rf "$WORK"
+    exit 0
+  fi
+  echo "scratch directory kept: $WORK"
+  exit 1
+}
+
+# A case whose tool is missing is skipped, never passed.
+need_tool() {
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "SKIP: $tool is not installed"
+      rm -rf "$WORK"
+      exit 77
+    fi
+  done
+}
+
+# The configuration: the shipped one, or the text given on standard input.
+write_config() {
+  if [ "${1:-}" = shipped ]; then
+    cp "$SOURCE_DIR/lomarix.cfg" "$BIN/lomarix.cfg"
+  else
+    cat >"$BIN/lomarix.cfg"
+  fi
+}
+
+# A minimal configuration with one archive format and the given extra lines.
+write_basic_config() {
+  {
+    printf 'ARCHIVE=ZIP\nUNPACKER=/usr/bin/unzip\nEXTRACT=-o -j -C -LL\nPACKER=/usr/bin/zip\nADD=-j\n'
+    printf '%s\n' "$@"
+  } >"$BIN/lomarix.cfg"
+}
+
+# Runs the program in the area (or in $RUN_DIR); console in $WORK/stdout, exit code in $RC.
+run_lomarix() {
+  local dir=${RUN_DIR:-$AREA}
+  (cd "$dir" && "$BIN/lomarix" "$@" >"$WORK/stdout" 2>"$WORK/stderr")
+  RC=$?
+  if [ -s "$WORK/stderr" ]; then
+    fail "standard error is not empty: $(head -c 200 "$WORK/stderr")"
+  fi
+}
+
+expect_rc() {
+  [ "$RC" = "$1" ] || fail "exit code $RC, expected $1"
+}
+
+# Compares the console with the text given as one argument (use $'...' for escapes).
+expect_stdout() {
+  local expected=$WORK/expected.stdout
+  printf '%s' "$1" >"$expected"
+  if ! cmp -s "$expected" "$WORK/stdout"; then
+    fail "console differs from the expected text:"
+    diff <(od -c "$expected") <(od -c "$WORK/stdout") | head -20
+  fi
+}
+
+# Compares a file byte for byte with the text given as one argument.
+expect_file() {
+  local path=$1 expected=$WORK/expected.file
+  printf '%s' "$2" >"$expected"
+  if [ ! -f "$path" ]; then
+    fail "$path was not written"
+  elif ! cmp -s "$expected" "$path"; then
+    fail "$path differs from the expected bytes:"
+    diff <(od -c "$expected") <(od -c "$path") | head -20
+  fi
+}
+
+expect_same_file() {
+  if ! cmp -s "$1" "$2"; then
+    fail "$2 differs from $1"
+    diff <(od -c "$1") <(od -c "$2") | head -20
+  fi
+}
+
+expect_missing() {
+  [ ! -e "$1" ] || fail "$1 exists but should not"
+}
+
+# Like expect_file, for text written with \n that the file holds with CR LF line ends.
+expect_file_crlf() {
+  local path=$1 expected=$WORK/expected.file
+  printf '%s' "$2" | sed 's/$/\r/' | head -c -1 >"$expected"
+  case "$2" in *$'\n') printf '\n' >>"$expected" ;; esac
+  if [ ! -f "$path" ]; then
+    fail "$path was not written"
+  elif ! cmp -s "$expected" "$path"; then
+    fail "$path differs from the expected bytes:"
+    diff <(od -c "$expected") <(od -c "$path") | head -20
+  fi
+}
