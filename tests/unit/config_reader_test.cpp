@@ -1,0 +1,266 @@
+#include "config/config_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "config/format_table.h"
+#include "config/settings.h"
+#include "util/text_file.h"
+
+namespace lomarix {
+namespace {
+
+struct Parsed {
+  Settings settings;
+  FormatTable formats;
+  ConfigResult result;
+};
+
+Parsed Parse(const std::string& text) {
+  Parsed parsed;
+  parsed.formats.Clear();
+  LineReader reader;
+  reader.OpenMemory(text, FileMode::kText);
+  parsed.result = ParseConfiguration(reader, parsed.settings, parsed.formats);
+  return parsed;
+}
+
+// One format so that the file is accepted; the line under test follows it.
+constexpr char kFormat[] = "ARCHIVE=ZIP\n";
+
+struct LineCase {
+  const char* why;
+  const char* lines;
+  std::function<void(const Parsed&)> check;
+};
+
+TEST(ConfigReader, SettingLines) {
+  const LineCase cases[] = {
+      {"TMPDIR gets a separator", "TMPDIR=/var/tmp/lx\n",
+       [](const Parsed& p) {
+         EXPECT_EQ("/var/tmp/lx/", p.settings.tmp_dir);
+         EXPECT_TRUE(p.settings.tmp_dir_configured);
+       }},
+      {"TMPDIR with backslashes and its own", "TMPDIR=  \\var\\work\\  ; comment\n",
+       [](const Parsed& p) { EXPECT_EQ("/var/work/", p.settings.tmp_dir); }},
+      {"empty TMPDIR leaves it unset", "TMPDIR=\n",
+       [](const Parsed& p) { EXPECT_FALSE(p.settings.tmp_dir_configured); }},
+      {"BBSFILE", "BBSFILE=\\lists\\area1.bbs\n",
+       [](const Parsed& p) { EXPECT_EQ("/lists/area1.bbs", p.settings.bbs_file); }},
+      {"letters are upper-cased first characters",
+       "FILESIZE=kilo\nFILEDATE=yes\nSORTFILES=yes\nHIDESTDOUT=n\nDIZLEFT=y\nCREATEBAKDESC=y\n"
+       "INDEX_CP=d\n",
+       [](const Parsed& p) {
+         EXPECT_EQ('K', p.settings.file_size);
+         EXPECT_EQ('Y', p.settings.file_date);
+         EXPECT_EQ('Y', p.settings.sort_files);
+         EXPECT_EQ('N', p.settings.hide_stdout);
+         EXPECT_EQ('Y', p.settings.diz_left);
+         EXPECT_EQ('Y', p.settings.create_bak_desc);
+         EXPECT_EQ('D', p.settings.index_cp);
+       }},
+      {"USERSTRING is one word", "USERSTRING=Hello World\n",
+       [](const Parsed& p) { EXPECT_EQ("Hello", p.settings.user_string); }},
+      {"ALLIGN numbers", "ALLIGN=40x\n", [](const Parsed& p) { EXPECT_EQ(40, p.settings.allign); }},
+      {"ALLIGN in 16 bits", "ALLIGN=65537\n",
+       [](const Parsed& p) { EXPECT_EQ(1, p.settings.allign); }},
+      {"empty ALLIGN leaves it", "ALLIGN=30\nALLIGN=\n",
+       [](const Parsed& p) { EXPECT_EQ(30, p.settings.allign); }},
+      {"later lines win", "FILESIZE=B\nFILESIZE=K\n",
+       [](const Parsed& p) { EXPECT_EQ('K', p.settings.file_size); }},
+      {"ALTDIZ grows after file_id.diz", "altdiz=desc.sdi,info.txt\nALTDIZ=a.txt\n",
+       [](const Parsed& p) {
+         EXPECT_EQ((std::vector<std::string>{"file_id.diz", "desc.sdi", "info.txt", "a.txt"}),
+                   p.settings.alt_diz);
+       }},
+      {"an empty part ends the value", "ALTDIZ=a.txt,,b.txt\nALTDIZ=,c.txt\nALTDIZ=d.txt;x\n",
+       [](const Parsed& p) {
+         EXPECT_EQ((std::vector<std::string>{"file_id.diz", "a.txt", "d.txt"}),
+                   p.settings.alt_diz);
+       }},
+      {"EXCEPTFILE upper-cased, blanks kept", "EXCEPTFILE=*.bak, files.*\n",
+       [](const Parsed& p) {
+         ASSERT_TRUE(p.settings.except_patterns.has_value());
+         EXPECT_EQ((std::vector<std::string>{"*.BAK", " FILES.*"}), *p.settings.except_patterns);
+       }},
+      {"empty EXCEPTFILE removes all", "EXCEPTFILE=*.bak\nEXCEPTFILE=\n",
+       [](const Parsed& p) { EXPECT_FALSE(p.settings.except_patterns.has_value()); }},
+      {"terminators", "TERMINATOR=-\nTERMINATOR=---\n",
+       [](const Parsed& p) {
+         ASSERT_EQ(2u, p.settings.terminators.size());
+         EXPECT_EQ('-', p.settings.terminators[0].single);
+         EXPECT_EQ('\0', p.settings.terminators[1].single);
+         EXPECT_EQ("---", p.settings.terminators[1].text);
+       }},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    Parsed p = Parse(std::string(kFormat) + c.lines);
+    ASSERT_EQ(ConfigStatus::kOk, p.result.status) << p.result.bad_line;
+    c.check(p);
+  }
+}
+
+TEST(ConfigReader, FormatLines) {
+  Parsed p = Parse(
+      "ARCHIVE=zip\n"
+      "PACKER=/usr/bin/zip\n"
+      "ADD=-j -q\n"
+      "ARCHIVE=ARJ\n"
+      "UNPACKER=/usr/bin/Arj\n"
+      "EXTRACT=e -y\n"
+      "F_EXT=txt,doc\n"
+      "F_SIZE=300\n"
+      "F_SEEK=-2000\n"
+      "F_BEGIN=Description:,Desc:\n"
+      "F_END=End\n"
+      "F_CP=w\n"
+      "ARCHIVE=7Z\n"
+      "F_size=-1\n");
+  ASSERT_EQ(ConfigStatus::kOk, p.result.status) << p.result.bad_line;
+  ASSERT_EQ(5, p.formats.count);
+  const FormatEntry& zip = p.formats.entries[0];
+  EXPECT_EQ("zip", zip.extension);
+  EXPECT_EQ(FormatKind::kArchive, zip.kind);
+  EXPECT_EQ("/usr/bin/zip", zip.packer);
+  EXPECT_EQ("/usr/bin/zip", zip.unpacker);  // taken from PACKER, case kept
+  EXPECT_EQ("-j -q", zip.add);
+  EXPECT_EQ("/usr/bin/Arj", p.formats.entries[1].unpacker);
+  EXPECT_EQ("", p.formats.entries[1].packer);
+  const FormatEntry& txt = p.formats.entries[2];
+  EXPECT_EQ("TXT", txt.extension);
+  EXPECT_EQ(FormatKind::kDescriptionFile, txt.kind);
+  EXPECT_EQ(255, txt.f_size);  // the later F_SIZE=-1 after ARCHIVE=7Z still applies to the group
+  EXPECT_EQ(-2000, txt.f_seek);
+  EXPECT_EQ((std::vector<std::string>{"Description:", "Desc:"}), txt.f_begin);
+  EXPECT_EQ((std::vector<std::string>{"End"}), txt.f_end);
+  EXPECT_EQ('W', txt.f_cp);
+  EXPECT_EQ("DOC", p.formats.entries[3].extension);
+  EXPECT_EQ(2, p.formats.entries[3].group_link);
+  EXPECT_EQ(25, p.formats.entries[3].f_size);
+  EXPECT_EQ(kNoGroup, txt.group_link);
+}
+
+TEST(ConfigReader, NumbersAndCodePage) {
+  struct {
+    const char* line;
+    int f_size;
+    char f_cp;
+  } cases[] = {
+      {"F_SIZE=300", 44, '\0'},
+      {"F_SIZE=abc", 0, '\0'},
+      {"F_CP= W", 25, ' '},
+      {"F_CP=", 25, '\0'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Parsed p = Parse(std::string("F_EXT=txt\n") + c.line + "\n");
+    ASSERT_EQ(ConfigStatus::kOk, p.result.status);
+    EXPECT_EQ(c.f_size, p.formats.entries[0].f_size);
+    EXPECT_EQ(c.f_cp, p.formats.entries[0].f_cp);
+  }
+}
+
+TEST(ConfigReader, UnrecognisedLines) {
+  struct {
+    const char* why;
+    std::string text;
+    const char* bad_line;
+  } cases[] = {
+      {"word key in lower case", "ARCHIVE=ZIP\ntmpdir=/tmp\n", "tmpdir=/tmp"},
+      {"blanks around the equals sign", "ARCHIVE=ZIP\nTMPDIR = /tmp\n", "TMPDIR = /tmp"},
+      {"leading blank", "ARCHIVE=ZIP\n FILESIZE=B\n", " FILESIZE=B"},
+      {"ALLIGN without a number", "ARCHIVE=ZIP\nALLIGN=x\n", "ALLIGN=x"},
+      {"PACKER before any ARCHIVE", "PACKER=/usr/bin/zip\nARCHIVE=ZIP\n", "PACKER=/usr/bin/zip"},
+      {"PACKER after a description-file group", "ARCHIVE=ZIP\nF_EXT=TXT\nPACKER=zip\n",
+       "PACKER=zip"},
+      {"F_SIZE before any group", "ARCHIVE=ZIP\nF_SIZE=3\n", "F_SIZE=3"},
+      {"F_ line after an empty F_EXT", "F_EXT=TXT\nF_EXT=\nF_SIZE=3\n", "F_SIZE=3"},
+      {"unknown key, tab expanded and trimmed", "ARCHIVE=ZIP\nFOO\tBAR  ; x\n", "FOO     BAR"},
+      {"shortened key text", "ARCHIVE=ZIP\nTERMINATOR\n", "TERMINATOR"},
+      {"empty one-letter value", "ARCHIVE=ZIP\nFILESIZE=\n", "FILESIZE="},
+      {"empty terminator", "ARCHIVE=ZIP\nTERMINATOR=\n", "TERMINATOR="},
+      {"archive without extension", "ARCHIVE=\n", "ARCHIVE="},
+      {"extension too long", "ARCHIVE=ZIPX\n", "ARCHIVE=ZIPX"},
+      {"group extension too long", "F_EXT=TXT,HTML\n", "F_EXT=TXT,HTML"},
+      {"user string too long", "ARCHIVE=ZIP\nUSERSTRING=" + std::string(80, 'u') + "\n",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Parsed p = Parse(c.text);
+    EXPECT_EQ(ConfigStatus::kBadLine, p.result.status);
+    if (c.bad_line != nullptr) {
+      EXPECT_EQ(c.bad_line, p.result.bad_line);
+    }
+  }
+}
+
+TEST(ConfigReader, MoreThanAHundredFormatsAreRefused) {
+  std::string text;
+  for (int i = 0; i < 101; ++i) text += "ARCHIVE=" + std::to_string(i) + "\n";
+  Parsed p = Parse(text);
+  EXPECT_EQ(ConfigStatus::kBadLine, p.result.status);
+  EXPECT_EQ("ARCHIVE=100", p.result.bad_line);
+}
+
+TEST(ConfigReader, TwentiethTerminatorStopsReading) {
+  std::string text = "ARCHIVE=ZIP\n";
+  for (int i = 0; i < 20; ++i) text += "TERMINATOR=t" + std::to_string(i) + "\n";
+  text += "ARCHIVE=ARJ\nnonsense\n";
+  Parsed p = Parse(text);
+  EXPECT_EQ(ConfigStatus::kOk, p.result.status);
+  EXPECT_EQ("TERMINATOR=t19", p.result.notice);
+  EXPECT_EQ(20u, p.settings.terminators.size());
+  EXPECT_EQ(1, p.formats.count);
+
+  p = Parse(text.substr(std::string("ARCHIVE=ZIP\n").size()));
+  EXPECT_EQ(ConfigStatus::kNoFormat, p.result.status);
+}
+
+TEST(ConfigReader, FilesWithoutFormatsFail) {
+  EXPECT_EQ(ConfigStatus::kNoFormat, Parse("").result.status);
+  EXPECT_EQ(ConfigStatus::kNoFormat, Parse("FILESIZE=B\nSORTFILES=Y\n").result.status);
+}
+
+TEST(ConfigReader, DosTextAndLongLines) {
+  Parsed p = Parse("FILESIZE=B\r\nARCHIVE=ZIP\r\nUSERSTRING=last\x1A" "garbage line\n");
+  ASSERT_EQ(ConfigStatus::kOk, p.result.status) << p.result.bad_line;
+  EXPECT_EQ('B', p.settings.file_size);
+  EXPECT_EQ("last", p.settings.user_string);
+
+  // A 1500-character comment line arrives in two pieces; the second is a line of its own.
+  p = Parse("ARCHIVE=ZIP\n;" + std::string(1022, 'c') + "FILEDATE=Y\n");
+  ASSERT_EQ(ConfigStatus::kOk, p.result.status) << p.result.bad_line;
+  EXPECT_EQ('Y', p.settings.file_date);
+
+  // Tabs can make a line longer than its piece; nothing is cut.
+  p = Parse("ARCHIVE=ZIP\nALTDIZ=" + std::string(100, '\t') + "x\n");
+  ASSERT_EQ(ConfigStatus::kOk, p.result.status);
+  EXPECT_EQ(std::string(793, ' ') + "x", p.settings.alt_diz[1]);
+}
+
+TEST(FormatTable, Find) {
+  Parsed p = Parse("ARCHIVE=ZIP\nF_EXT=TXT,DOC\nF_EXT=zip\n");
+  ASSERT_EQ(ConfigStatus::kOk, p.result.status);
+  struct {
+    const char* name;
+    std::uint8_t index;
+  } cases[] = {
+      {"README.DOC", 1}, {"readme.doc", 1}, {"PROGRAM.ZIP", 0}, {"program.Zip", 0},
+      {"README", kNoFormat}, {"README.", kNoFormat}, {"A.ZIPX", kNoFormat},
+      {"A.TAR.GZ", kNoFormat}, {"A.B.TXT", kNoFormat},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.index, p.formats.Find(c.name));
+  }
+  FormatTable cleared;
+  cleared.Clear();
+  EXPECT_EQ(kNoFormat, cleared.Find("A.ZIP"));
+}
+
+}  // namespace
+}  // namespace lomarix

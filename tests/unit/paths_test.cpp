@@ -1,0 +1,146 @@
+#include "util/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/os.h"
+
+namespace lomarix {
+namespace {
+
+struct PathCase {
+  const char* why;
+  const char* input;
+  const char* expected;
+};
+
+TEST(Paths, AddAndDropTrailingBackslash) {
+  const PathCase add[] = {
+      {"plain directory", "/var/tmp", "/var/tmp/"},
+      {"already ends in one", "/var/tmp/", "/var/tmp/"},
+      {"one character stays", "a", "a"},
+      {"empty stays", "", ""},
+      {"root stays", "/", "/"},
+  };
+  for (const PathCase& c : add) {
+    SCOPED_TRACE(c.why);
+    std::string path = c.input;
+    AddTrailingBackslash(path);
+    EXPECT_EQ(c.expected, path);
+  }
+  const PathCase drop[] = {
+      {"one is dropped", "/a/b/", "/a/b"},
+      {"only one of two", "/a//", "/a/"},
+      {"none", "/a", "/a"},
+      {"empty", "", ""},
+  };
+  for (const PathCase& c : drop) {
+    SCOPED_TRACE(c.why);
+    std::string path = c.input;
+    DropTrailingBackslash(path);
+    EXPECT_EQ(c.expected, path);
+  }
+}
+
+TEST(Paths, ReplaceExtension) {
+  struct {
+    const char* why;
+    const char* path;
+    const char* extension;
+    const char* expected;
+  } cases[] = {
+      {"list backup", "files.bbs", ".bak", "files.bak"},
+      {"program path", "/usr/local/bin/lomarix", ".cfg", "/usr/local/bin/lomarix.cfg"},
+      {"dot in a directory", "/opt/util.dir/prog", ".cfg", "/opt/util.dir/prog.cfg"},
+      {"last dot only", "a.b.c", ".x", "a.b.x"},
+      {"leading dot is no extension", ".name", ".x", ".name.x"},
+      {"no extension", "files", ".bak", "files.bak"},
+      {"empty path", "", ".x", ""},
+      {"archive with nfo rule", "GAME.ZIP", ".nfo", "GAME.nfo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string path = c.path;
+    ReplaceExtension(path, c.extension);
+    EXPECT_EQ(c.expected, path);
+  }
+}
+
+TEST(Paths, LastPathComponent) {
+  const PathCase cases[] = {
+      {"subdirectory", "/srv/files/area1", "area1"},
+      {"trailing separator", "/srv/files/", ""},
+      {"root", "/", ""},
+      {"bare name", "NAME", "NAME"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string path = c.input;
+    EXPECT_EQ(c.expected, path.substr(LastPathComponent(path)));
+  }
+}
+
+TEST(Paths, PathFromConfigTakesBackslashes) {
+  EXPECT_EQ("/var/tmp/lomarix", PathFromConfig("\\var\\tmp\\lomarix"));
+  EXPECT_EQ("/var/tmp/lomarix/", PathFromConfig("/var/tmp/lomarix/"));
+}
+
+class PathsInDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/lomarix-paths.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir_ = pattern;
+    old_ = GetCurrentDir();
+    ASSERT_TRUE(ChangeDir(dir_));
+  }
+  void TearDown() override {
+    ChangeDir(old_);
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(0, std::system(command.c_str()));
+  }
+  static void Touch(const std::string& name) {
+    std::FILE* file = std::fopen(name.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::fclose(file);
+  }
+  std::string dir_;
+  std::string old_;
+};
+
+TEST_F(PathsInDirectory, ChangeDirKeepsCaseAndDropsOneSeparator) {
+  ASSERT_EQ(0, std::system("mkdir Temp"));
+  EXPECT_TRUE(ChangeDir(dir_ + "/Temp/"));
+  EXPECT_EQ(dir_ + "/Temp", GetCurrentDir());
+  EXPECT_FALSE(ChangeDir(dir_ + "/TEMP"));
+  EXPECT_TRUE(ChangeDir("/"));
+  EXPECT_EQ("/", GetCurrentDir());
+  EXPECT_TRUE(ChangeDir(dir_));
+  EXPECT_TRUE(ChangeDir("Temp"));
+  EXPECT_EQ(dir_ + "/Temp", GetCurrentDir());
+}
+
+TEST_F(PathsInDirectory, RemoveFileDeletesReadOnlyAndIgnoresMissing) {
+  Touch("ro.txt");
+  ASSERT_EQ(0, std::system("chmod 444 ro.txt"));
+  RemoveFile("ro.txt");
+  EXPECT_FALSE(FileExists("ro.txt"));
+  RemoveFile("missing.txt");  // returns quietly
+}
+
+TEST_F(PathsInDirectory, ExistenceAndCaseFallback) {
+  Touch("game.zip");
+  ASSERT_EQ(0, std::system("mkdir subdir"));
+  EXPECT_TRUE(FileExists("game.zip"));
+  EXPECT_FALSE(FileExists("subdir"));
+  EXPECT_EQ("game.zip", FindNameIgnoringCase("GAME.ZIP"));
+  EXPECT_EQ("game.zip", FindNameIgnoringCase("game.zip"));
+  EXPECT_EQ("", FindNameIgnoringCase("SUBDIR"));
+  EXPECT_EQ("", FindNameIgnoringCase("other.zip"));
+}
+
+}  // namespace
+}  // namespace lomarix
