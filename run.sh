@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what the program needs on Debian (compiler, CMake, archivers), builds it, and
+# lists the file area given as the first argument with the shipped configuration.
+# Usage: ./run.sh /srv/bbs/files/area1 [options such as -sb -dy]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+area=${1:?usage: ./run.sh AREA_DIRECTORY [options]}
+shift
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+packages="build-essential cmake zip unzip arj p7zip-full lhasa unar"
+missing=$(for p in $packages; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done)
+if [ -n "$missing" ]; then
+  $sudo apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+fi
+
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release -DLOMARIX_TESTS=OFF >/dev/null
+cmake --build "$here/build" -j"$(nproc)" >/dev/null
+cd "$area"
+exec "$here/build/lomarix" "$@"

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what the tests need on Debian, builds, and runs the whole test suite: the normal
+# build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and short
+# fuzz runs over the committed corpora. Exits non-zero when any test fails.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$here"
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+packages="build-essential cmake googletest libgtest-dev clang libclang-rt-14-dev zip unzip arj
+  p7zip-full lhasa jlha-utils unar tidy"
+missing=$(for p in $packages; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done)
+if [ -n "$missing" ]; then
+  $sudo apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null || exit 1
+fi
+
+jobs=$(nproc)
+status=0
+
+echo "== build and test"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOMARIX_WERROR=ON >/dev/null || exit 1
+cmake --build build -j"$jobs" >/dev/null || { cmake --build build -j1; exit 1; }
+(cd build && ctest -j"$jobs" --output-on-failure) || status=1
+
+echo "== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
+  -DLOMARIX_WERROR=ON -DLOMARIX_SANITIZE=ON >/dev/null || exit 1
+cmake --build build-sanitize -j"$jobs" >/dev/null || { cmake --build build-sanitize -j1; exit 1; }
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -j"$jobs" --output-on-failure) || status=1
+
+if [ -x fuzz/run.sh ]; then
+  echo "== short fuzz runs"
+  fuzz/run.sh 20 || status=1
+fi
+
+[ "$status" = 0 ] && echo "All tests passed." || echo "Some tests FAILED."
+exit "$status"
