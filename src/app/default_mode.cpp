@@ -62,8 +62,9 @@ void RunDefaultMode(Run& run) {
     if (name.empty()) break;
     if (!NameFitsList(name)) {
       // The list readers could not read such a name back as an entry's first word.
-      std::printf("%-15s skipped: name longer than 12 bytes or with blanks or control bytes\n",
-                  name.c_str());
+      std::printf("%-15s skipped: %s\n", name.c_str(),
+                  name.size() > 12 ? "name longer than 12 characters"
+                                   : "name holds a blank or a control character");
       continue;
     }
     WriteListEntry(run, name);
