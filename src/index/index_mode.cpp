@@ -1,14 +1,191 @@
 #include "index/index_mode.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/fatal.h"
 #include "app/run.h"
+#include "filelist/previous_list.h"
+#include "index/template.h"
+#include "index/template_format.h"
+#include "util/code_tables.h"
+#include "util/paths.h"
+#include "util/text_file.h"
+#include "util/text_lines.h"
 
 namespace lomarix {
 
-void RunIndexMode(Run&) {
+namespace {
+
+constexpr char kMarkerLine[] = "<!-- Created by Lomarix -->\n";
+constexpr char kIndexName[] = "index.htm";
+constexpr std::size_t kMaxNameOrColumnText = 256;
+// The first line of an existing page is read like the old 128-byte line buffer did.
+constexpr std::size_t kMarkerPieceSize = 128;
+constexpr std::uint16_t kNoColumnFound = 80;
+
+[[noreturn]] void ExitOpenError(const std::string& name) {
+  std::printf("Error open %s", name.c_str());
+  ExitProgram(1);
+}
+
+// Only a page this program made may be replaced; a missing one is fine.
+bool ForeignPageExists() {
+  LineReader reader;
+  if (!reader.Open(kIndexName, FileMode::kText)) return false;
+  char first[kMarkerPieceSize];
+  if (!reader.ReadPiece(first, sizeof first)) first[0] = '\0';
+  reader.Close();
+  return std::strcmp(first, kMarkerLine) != 0;
+}
+
+bool IsEntryLine(const std::string& line) {
+  return !line.empty() && static_cast<unsigned char>(line[0]) > 32;
+}
+
+class IndexWriter {
+ public:
+  IndexWriter(const HtmlTemplate& html_template, std::uint16_t column, TextWriter& page)
+      : sections_(html_template.sections), column_(column), page_(page) {}
+
+  void Line(const std::string& line) {
+    if (IsEntryLine(line)) {
+      if (open_) FinishEntry();
+      StartEntry(line);
+    } else if (!open_) {
+      return;
+    }
+    DescriptionLine(line);
+  }
+
+  std::uint32_t Finish() {
+    if (open_) FinishEntry();
+    Write(6, {});
+    return exported_;
+  }
+
+ private:
+  void Write(std::size_t section, const std::vector<std::string>& values) {
+    page_.Write(FormatTemplate(sections_[section], values));
+  }
+
+  void StartEntry(const std::string& line) {
+    std::size_t name_end = 0;
+    while (name_end < line.size() &&
+           name_end<kMaxNameOrColumnText&& static_cast<unsigned char>(line[name_end])> 32) {
+      ++name_end;
+    }
+    std::string name = line.substr(0, name_end);
+    Write(1, {name, name, "", ""});
+    open_ = true;
+    description_line_ = 1;
+    description_chars_ = 0;
+
+    std::size_t at = name_end;
+    while (at < line.size() && line[at] == ' ') ++at;
+    // A last line without its line end holds nothing more than a line with one.
+    if (at >= line.size() || line[at] == '\n') return;
+    std::string column_text;
+    if (at < column_) {
+      std::size_t count = column_ - at;
+      if (count > kMaxNameOrColumnText) count = kMaxNameOrColumnText;
+      column_text = line.substr(at, count);
+      if (column_text.size() == count && column_text.back() == ' ') column_text.pop_back();
+      column_text_seen_ = true;
+    }
+    if (column_text_seen_) Write(2, {column_text, "", "", ""});
+  }
+
+  void DescriptionLine(const std::string& line) {
+    if (line.size() <= column_ || line[column_] == '\n') return;
+    std::size_t at = column_;
+    while (at < line.size() && line[at] == ' ') ++at;
+    std::string text = line.substr(at);
+    // Every description line ends with its line end, also the list's last one.
+    if (text.empty() || text.back() != '\n') text += '\n';
+    Write(description_line_ == 1 ? 3 : 4, {text, "", ""});
+    description_chars_ += static_cast<std::uint32_t>(text.size());
+    ++description_line_;
+  }
+
+  void FinishEntry() {
+    if (description_chars_ == 0) Write(3, {" ", "", ""});
+    Write(5, {});
+    ++exported_;
+    open_ = false;
+  }
+
+  const std::array<std::string, kTemplateSections>& sections_;
+  const std::size_t column_;
+  TextWriter& page_;
+  bool open_ = false;
+  bool column_text_seen_ = false;
+  std::uint16_t description_line_ = 1;
+  std::uint32_t description_chars_ = 0;
+  // The real count, also beyond 65535.
+  std::uint32_t exported_ = 0;
+};
+
+}  // namespace
+
+std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, LineReader& list,
+                                std::uint16_t column, bool from_866, TextWriter& page) {
+  IndexWriter writer(html_template, column, page);
+  std::string line;
+  // Whole physical lines: a long description line stays one line instead of pieces that would
+  // look like entries of their own.
+  while (list.ReadLine(line)) {
+    // The helpers work on C strings; a NUL byte ends the line for them.
+    line.resize(std::strlen(line.c_str()));
+    if (from_866) TranslateBytes(&line[0], kCodeTable866To1251);
+    ExpandTabs(line);
+    RemoveCarriageReturns(&line[0]);
+    line.resize(std::strlen(line.c_str()));
+    writer.Line(line);
+  }
+  return writer.Finish();
+}
+
+void RunIndexMode(Run& run) {
+  const Settings& settings = run.settings;
   std::printf("Create index.htm:\n");
+  HtmlTemplate html_template;
+  ReadHtmlTemplate(run, html_template);
+
+  std::uint16_t column = 0;
+  if (!DetectDescriptionColumn(settings.bbs_file, settings, column)) {
+    ExitOpenError(settings.bbs_file);
+  }
+  if (column < kNoColumnFound) {
+    std::printf("Auto allign=%u\n", static_cast<unsigned>(column + 1));
+  } else {
+    // ALLIGN 0 gives 65535, a column that no line reaches.
+    column = static_cast<std::uint16_t>(settings.allign - 1);
+  }
+
+  if (ForeignPageExists()) {
+    std::printf("Index.htm already exist!\n");
+    ExitProgram(1);
+  }
+  TextWriter page;
+  if (!page.Create(kIndexName)) ExitOpenError(kIndexName);
+  page.Write(kMarkerLine);
+  std::string dir_name = run.start_dir.substr(LastPathComponent(run.start_dir));
+  page.Write(FormatTemplate(html_template.sections[0], {dir_name}));
+
+  LineReader list;
+  if (!list.Open(settings.bbs_file, FileMode::kBytes)) {
+    page.Close();
+    ExitOpenError(settings.bbs_file);
+  }
+  std::uint32_t exported =
+      WriteIndexEntries(html_template, list, column, settings.index_cp == 'W', page);
+  list.Close();
+  // A cut page must not be reported as exported.
+  if (!page.Close()) FatalError("Error write index.htm");
+  std::printf("\nDescription exported: %u\n", static_cast<unsigned>(exported));
   ExitProgram(0);
 }
 

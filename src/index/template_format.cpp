@@ -1,0 +1,135 @@
+#include "index/template_format.h"
+
+#include <cstring>
+
+namespace lomarix {
+
+namespace {
+
+// Parses the digits at `at` into `number`; false when they exceed kMaxFieldWidth.
+bool ParseCount(const std::string& text, std::size_t& at, std::size_t& number) {
+  number = 0;
+  bool fits = true;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    if (fits) number = number * 10 + static_cast<std::size_t>(text[at] - '0');
+    if (number > kMaxFieldWidth) fits = false;
+    ++at;
+  }
+  return fits;
+}
+
+bool IsDigitOrStar(char c) { return (c >= '0' && c <= '9') || c == '*'; }
+
+struct Conversion {
+  std::size_t end = 0;  // one past the conversion character
+  bool is_string = false;
+  bool left = false;
+  std::size_t width = 0;
+  bool has_precision = false;
+  std::size_t precision = 0;
+};
+
+// Reads one conversion specification starting at the '%' at `at`, the way printf delimits it:
+// flags, width, precision, length modifiers, one conversion character.
+Conversion ParseConversion(const std::string& format, std::size_t at) {
+  Conversion conversion;
+  std::size_t i = at + 1;
+  bool plain = true;  // no '*', no length modifier, counts within range
+  while (i < format.size() && std::strchr("-+ #0", format[i]) != nullptr && format[i] != '\0') {
+    if (format[i] == '-') conversion.left = true;
+    ++i;
+  }
+  if (i < format.size() && format[i] == '*') {
+    plain = false;
+    while (i < format.size() && IsDigitOrStar(format[i])) ++i;
+  } else if (!ParseCount(format, i, conversion.width)) {
+    plain = false;
+  }
+  if (i < format.size() && format[i] == '.') {
+    ++i;
+    conversion.has_precision = true;
+    if (i < format.size() && format[i] == '*') {
+      plain = false;
+      while (i < format.size() && IsDigitOrStar(format[i])) ++i;
+    } else if (!ParseCount(format, i, conversion.precision)) {
+      plain = false;
+    }
+  }
+  while (i < format.size() && std::strchr("hlLqjzt", format[i]) != nullptr && format[i] != '\0') {
+    plain = false;
+    ++i;
+  }
+  if (i < format.size()) {
+    conversion.is_string = plain && format[i] == 's';
+    ++i;
+  }
+  conversion.end = i;
+  return conversion;
+}
+
+}  // namespace
+
+std::string HtmlEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string FormatTemplate(const std::string& format, const std::vector<std::string>& values) {
+  std::string out;
+  std::size_t next_value = 0;
+  std::size_t i = 0;
+  while (i < format.size()) {
+    std::size_t percent = format.find('%', i);
+    if (percent == std::string::npos) {
+      out.append(format, i, std::string::npos);
+      break;
+    }
+    out.append(format, i, percent - i);
+    if (percent + 1 < format.size() && format[percent + 1] == '%') {
+      out += '%';
+      i = percent + 2;
+      continue;
+    }
+    Conversion conversion = ParseConversion(format, percent);
+    i = conversion.end;
+    if (!conversion.is_string || next_value >= values.size()) {
+      out.append(format, percent, conversion.end - percent);
+      continue;
+    }
+    // Cut and pad the value as the list has it, then escape, so no entity is cut in half.
+    std::string value = values[next_value++];
+    if (conversion.has_precision && value.size() > conversion.precision) {
+      value.resize(conversion.precision);
+    }
+    if (value.size() < conversion.width) {
+      std::string padding(conversion.width - value.size(), ' ');
+      value = conversion.left ? value + padding : padding + value;
+    }
+    out += HtmlEscape(value);
+  }
+  return out;
+}
+
+}  // namespace lomarix
