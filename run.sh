@@ -16,7 +16,7 @@ if [ -n "$missing" ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
 fi
 
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release -DLOMARIX_TESTS=OFF >/dev/null
-cmake --build "$here/build" -j"$(nproc)" >/dev/null
+cmake -S "$here" -B "$here/build-release" -DCMAKE_BUILD_TYPE=Release -DLOMARIX_TESTS=OFF >/dev/null
+cmake --build "$here/build-release" -j"$(nproc)" >/dev/null
 cd "$area"
-exec "$here/build/lomarix" "$@"
+exec "$here/build-release/lomarix" "$@"
