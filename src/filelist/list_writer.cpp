@@ -1,23 +1,171 @@
 #include "filelist/list_writer.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/run.h"
+#include "filelist/archive.h"
+#include "filelist/previous_list.h"
+#include "platform/os.h"
 
 namespace lomarix {
 
+namespace {
+
+constexpr std::uint16_t kFirstSizeColumn = 14;
+
+std::size_t LineLength(const char* line, const char* end) {
+  const void* zero = std::memchr(line, '\0', static_cast<std::size_t>(end - line));
+  return zero == nullptr ? static_cast<std::size_t>(end - line)
+                         : static_cast<std::size_t>(static_cast<const char*>(zero) - line);
+}
+
+std::size_t LeadingBlanks(const char* line, std::size_t length) {
+  std::size_t blanks = 0;
+  while (blanks < length && line[blanks] == ' ') ++blanks;
+  return blanks;
+}
+
+}  // namespace
+
 ColumnLayout ComputeColumnLayout(Settings& settings) {
   if (settings.allign > 100) settings.allign = 14;
-  return ColumnLayout();
+  ColumnLayout layout;
+  layout.size_column = kFirstSizeColumn;
+  std::uint16_t size_width = settings.file_size == 'B' ? 9 : settings.file_size == 'K' ? 8 : 0;
+  std::uint16_t date_width = settings.file_date == 'Y' ? 11 : 0;
+  layout.user_string_width = settings.user_string.empty()
+                                 ? 0
+                                 : static_cast<std::uint16_t>(settings.user_string.size() + 1);
+  layout.description_column = static_cast<std::uint16_t>(layout.size_column + size_width +
+                                                         date_width + layout.user_string_width);
+  if (layout.description_column < settings.allign) {
+    std::uint16_t shift = static_cast<std::uint16_t>(settings.allign - layout.description_column);
+    layout.size_column = static_cast<std::uint16_t>(layout.size_column + shift);
+    layout.description_column = settings.allign;
+  }
+  return layout;
 }
 
 void WriteListEntry(Run& run, const std::string& name) {
+  const Settings& settings = run.settings;
+  TextWriter& list = run.list_file;
   ++run.counters.files;
-  run.list_file.Write(name + "\n");
+
+  // Sizes stay 64-bit: a file above 4 GiB must not be listed with its size cut to 32 bits.
+  platform::FileFacts facts;
+  if (settings.file_size != 'N' || settings.file_date != 'N') {
+    facts = platform::GetFileFacts(StartDirPath(run, name));
+    if (!facts.opened) facts.size = 0;
+  }
+
+  std::printf("%-15s", name.c_str());
+
+  list.Write(name);
+  list.WriteSpaces(static_cast<long>(run.layout.size_column) - 1 - static_cast<long>(name.size()));
+
+  char field[64];
+  if (settings.file_size == 'B') {
+    std::snprintf(field, sizeof field, "%8llu ", static_cast<unsigned long long>(facts.size));
+    list.Write(field);
+  } else if (settings.file_size == 'K') {
+    std::snprintf(field, sizeof field, "%6lluK ",
+                  static_cast<unsigned long long>((facts.size + 1023) / 1024));
+    list.Write(field);
+  }
+  if (settings.file_date == 'Y') {
+    std::snprintf(field, sizeof field, "%02u-%02u-%04u ", facts.date.day, facts.date.month,
+                  facts.date.year);
+    list.Write(field);
+  }
+  if (run.layout.user_string_width != 0) {
+    list.Write(settings.user_string);
+    list.Write(" ", 1);
+  }
+
+  std::uint8_t format = run.formats.Find(name);
+  bool written = false;
+  if (format != kNoFormat) {
+    // The unpacker writes to the same console; our text must come out before its own.
+    std::fflush(stdout);
+    std::uint16_t count = DescriptionFromFormat(run, name, format);
+    if (count != 0 && run.description.line_count != 0) {
+      WriteDescription(run, count);
+      std::fputs("Ok", stdout);
+      ++run.counters.dized;
+      written = true;
+    }
+  }
+  if (!written) {
+    std::size_t count = DescriptionFromPreviousList(run, name);
+    if (count != 0) {
+      WriteDescription(run, count);
+      std::fputs("Old", stdout);
+      ++run.counters.dized;
+      written = true;
+    }
+  }
+  if (!written) list.Write("\n", 1);
+  std::fputs("\n", stdout);
 }
 
-void WriteDescription(Run&, std::size_t) {}
+void WriteDescription(Run& run, std::size_t byte_count) {
+  DescriptionBuffer& buffer = run.description;
+  TextWriter& list = run.list_file;
+  if (byte_count > buffer.size()) byte_count = buffer.size();
+  byte_count = AlignDescriptionLeft(buffer, byte_count, run.settings.diz_left == 'Y');
 
-std::size_t AlignDescriptionLeft(DescriptionBuffer&, std::size_t byte_count, bool) {
-  return byte_count;
+  // The line count, not the byte count, says how many lines to write: a reader that stopped
+  // at a terminator line leaves that line behind the description.
+  const char* at = buffer.begin();
+  const char* end = at + byte_count;
+  // A source that kept no count: every line it left is a description line.
+  std::size_t lines = buffer.line_count != 0 ? buffer.line_count : byte_count;
+  std::size_t written = 0;
+  while (written < lines && at < end) {
+    std::size_t length = LineLength(at, end);
+    bool lone_newline = length == 1 && at[0] == '\n';
+    if (written == 0 || !lone_newline) {
+      if (written != 0) list.WriteSpaces(static_cast<long>(run.layout.description_column) - 1);
+      list.Write(at, length);
+      // Every line must end, or the next entry would be glued onto it.
+      if (length == 0 || at[length - 1] != '\n') list.Write("\n", 1);
+    }
+    ++written;
+    at += length + 1;
+  }
+  if (written == 0) list.Write("\n", 1);
+}
+
+std::size_t AlignDescriptionLeft(DescriptionBuffer& buffer, std::size_t byte_count, bool diz_left) {
+  char* begin = buffer.begin();
+  if (byte_count > buffer.size()) byte_count = buffer.size();
+  char* end = begin + byte_count;
+
+  std::size_t common = 0;
+  if (!diz_left) {
+    // Only an indentation that all lines share goes, so that the relative indentation stays.
+    common = 256;
+    for (const char* at = begin; at < end && common != 0;) {
+      std::size_t length = LineLength(at, end);
+      std::size_t blanks = LeadingBlanks(at, length);
+      if (blanks < common) common = blanks;
+      at += length + 1;
+    }
+    if (common == 0 || begin == end) return byte_count;
+  }
+
+  char* out = begin;
+  for (char* at = begin; at < end;) {
+    std::size_t length = LineLength(at, end);
+    std::size_t blanks = LeadingBlanks(at, length);
+    std::size_t skip = diz_left ? blanks : common;
+    std::size_t keep = length - skip + (at + length < end ? 1 : 0);
+    std::memmove(out, at + skip, keep);
+    out += keep;
+    at += length + 1;
+  }
+  return static_cast<std::size_t>(out - begin);
 }
 
 }  // namespace lomarix
