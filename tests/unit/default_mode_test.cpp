@@ -1,0 +1,67 @@
+#include "app/default_mode.h"
+
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+#include "config/settings.h"
+
+namespace lomarix {
+namespace {
+
+TEST(DefaultMode, ListLiesOutside) {
+  struct {
+    const char* why;
+    const char* list;
+    bool outside;
+  } cases[] = {
+      {"relative name", "files.bbs", false},
+      {"relative path", "../lists/area1.bbs", false},
+      {"absolute inside", "/srv/files/area1/files.bbs", false},
+      {"same prefix counts as inside", "/srv/files/area1x/a.bbs", false},
+      {"other directory", "/srv/lists/area1.bbs", true},
+      {"case differs", "/SRV/files/area1/files.bbs", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.outside, ListLiesOutside(c.list, "/srv/files/area1"));
+  }
+}
+
+TEST(Options, LettersAndFlags) {
+  struct {
+    const char* why;
+    std::vector<std::string> args;
+    OptionsResult result;
+    char file_size, file_date;
+    bool add, force, index;
+  } cases[] = {
+      {"nothing", {}, OptionsResult::kRun, 'N', 'N', false, false, false},
+      {"later -s wins", {"-sb", "/sk"}, OptionsResult::kRun, 'K', 'N', false, false, false},
+      {"bare -s shows no size", {"-S"}, OptionsResult::kRun, '\0', 'N', false, false, false},
+      {"only the third character counts", {"-skx", "-dyes"}, OptionsResult::kRun, 'K', 'Y', false,
+       false, false},
+      {"-f sets add and force", {"-F", "-i"}, OptionsResult::kRun, 'N', 'N', true, true, true},
+      {"-abc acts as -a", {"-abc"}, OptionsResult::kRun, 'N', 'N', true, false, false},
+      {"plain words ignored", {"area1", "x"}, OptionsResult::kRun, 'N', 'N', false, false, false},
+      {"usage stops the parsing", {"-h", "-x"}, OptionsResult::kUsage, 'N', 'N', false, false,
+       false},
+      {"illegal before usage", {"-x", "-?"}, OptionsResult::kIllegal, 'N', 'N', false, false,
+       false},
+      {"high byte is illegal", {"-\xE9"}, OptionsResult::kIllegal, 'N', 'N', false, false, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<char*> argv{const_cast<char*>("lomarix")};
+    for (std::string& arg : c.args) argv.push_back(&arg[0]);
+    Settings settings;
+    EXPECT_EQ(c.result, ParseOptions(static_cast<int>(argv.size()), argv.data(), settings));
+    EXPECT_EQ(c.file_size, settings.file_size);
+    EXPECT_EQ(c.file_date, settings.file_date);
+    EXPECT_EQ(c.add, settings.add_flag);
+    EXPECT_EQ(c.force, settings.force_flag);
+    EXPECT_EQ(c.index, settings.index_flag);
+  }
+}
+
+}  // namespace
+}  // namespace lomarix
