@@ -1,9 +1,36 @@
 #include "filelist/archive.h"
 
+#include <cstdio>
+
 #include "app/run.h"
 #include "filelist/description_file.h"
+#include "platform/os.h"
+#include "util/paths.h"
+#include "util/text_lines.h"
 
 namespace lomarix {
+
+namespace {
+
+// Archives made on DOS store FILE_ID.DIZ in upper case and the unpackers here keep the stored
+// case, so the extracted copy may differ from the asked-for name in the case of its letters.
+// Only the regular files of TMPDIR count; the exact name is not among the variants.
+std::vector<std::string> CaseVariants(const std::string& tmp_dir, const std::string& member) {
+  std::vector<std::string> variants;
+  for (std::string& found : platform::RegularFilesIn(tmp_dir)) {
+    if (found != member && EqualIgnoringCase(found, member)) variants.push_back(std::move(found));
+  }
+  return variants;
+}
+
+void PrintFreeMemory() {
+  // The figure has always been an unsigned 32-bit number of bytes.
+  std::uint64_t free_bytes = platform::FreeMemory();
+  if (free_bytes > 0xFFFFFFFFu) free_bytes = 0xFFFFFFFFu;
+  std::printf("\nFree memory: %lu bytes\n", static_cast<unsigned long>(free_bytes));
+}
+
+}  // namespace
 
 std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint8_t format_index) {
   run.description.line_count = 0;
@@ -12,10 +39,69 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
     return static_cast<std::uint16_t>(ReadDescriptionFile(run.description, run.settings.terminators,
                                                           StartDirPath(run, name), &entry));
   }
+  if (entry.kind != FormatKind::kArchive) return 0;
+
+  for (const std::string& alt_name : run.settings.alt_diz) {
+    if (alt_name.empty()) break;
+    std::string member = alt_name;
+    if (alt_name.compare(0, 2, "!.") == 0) {
+      member = name;
+      ReplaceExtension(member, alt_name.substr(1));
+    }
+    // A name that begins with '-' would reach the unpacker as a switch; archive names come
+    // from uploads, so such a member is never asked for.
+    if (member[0] == '-') continue;
+    if (ExtractFromArchive(run, name, format_index, member) == -1) {
+      std::fputs(" Archiver error", stdout);
+      run.description.line_count = 0;
+      return kArchiverNotStarted;
+    }
+    std::string temp_path = run.settings.tmp_dir + member;
+    std::uint8_t member_format = run.formats.Find(member);
+    const FormatEntry* member_entry =
+        member_format == kNoFormat ? nullptr : &run.formats.entries[member_format];
+    std::uint16_t result = static_cast<std::uint16_t>(
+        ReadDescriptionFile(run.description, run.settings.terminators, temp_path, member_entry));
+    RemoveFile(temp_path);
+    if (result != 0) return result;
+  }
   return 0;
 }
 
-int ExtractFromArchive(Run&, const std::string&, std::uint8_t, const std::string&) { return -1; }
+int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_index,
+                       const std::string& member) {
+  const FormatEntry& entry = run.formats.entries[format_index];
+  const std::string& tmp_dir = run.settings.tmp_dir;
+  std::string temp_path = tmp_dir + member;
+  // An old copy, in any letter case, must not pass for what this run extracts.
+  RemoveFile(temp_path);
+  for (const std::string& stale : CaseVariants(tmp_dir, member)) RemoveFile(tmp_dir + stale);
+
+  std::vector<std::string> argv{entry.unpacker};
+  if (!entry.extract.empty()) {
+    for (std::string& word : SplitWords(entry.extract)) argv.push_back(std::move(word));
+    argv.push_back(StartDirPath(run, name));
+    argv.push_back(member);
+  }
+
+  bool hide = run.settings.hide_stdout == 'Y';
+  if (hide) {
+    platform::HideStandardStreams();
+  } else {
+    PrintFreeMemory();
+  }
+  ChangeDir(tmp_dir);
+  int result = platform::RunProgram(argv);
+  ChangeDir(run.start_dir);
+  if (hide) platform::RestoreStandardStreams();
+
+  // Callers find the member under the name they asked for.
+  if (result != -1 && !FileExists(temp_path)) {
+    std::vector<std::string> variants = CaseVariants(tmp_dir, member);
+    if (!variants.empty()) RenameFile(tmp_dir + variants.front(), temp_path);
+  }
+  return result;
+}
 
 std::vector<std::string> SplitWords(const std::string& text) {
   std::vector<std::string> words;

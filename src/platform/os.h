@@ -60,6 +60,9 @@ class DirectorySearch {
   std::unique_ptr<State> state_;
 };
 
+// Names of the regular files in a directory (symbolic links are not followed), as stored.
+std::vector<std::string> RegularFilesIn(const std::string& dir);
+
 // Runs a program synchronously: argv[0] is the program path (no search of the command path;
 // a relative one resolves against the working directory). Never through a shell.
 // Returns the exit status, 128 + the signal number when the child was killed, and -1 when

@@ -178,6 +178,24 @@ bool DirectorySearch::Next(std::string& name) {
   return false;
 }
 
+std::vector<std::string> RegularFilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* handle = opendir(dir.c_str());
+  if (handle == nullptr) return names;
+  int dir_fd = dirfd(handle);
+  while (dirent* entry = readdir(handle)) {
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      regular =
+          fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    }
+    if (regular) names.emplace_back(entry->d_name);
+  }
+  closedir(handle);
+  return names;
+}
+
 int RunProgram(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return -1;
   std::vector<char*> args;
