@@ -1,0 +1,330 @@
+#include "filelist/description_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+
+namespace lomarix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<Terminator> Terminators(const std::vector<std::string>& texts) {
+  std::vector<Terminator> list;
+  for (const std::string& text : texts) list.push_back({text, text.size() == 1 ? text[0] : '\0'});
+  return list;
+}
+
+// A buffer with a guard behind its 16384 bytes, to see that nothing is written past it.
+constexpr std::size_t kGuard = 64;
+
+class DescriptionFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = fs::temp_directory_path() /
+            (std::string("lomarix-diz.") +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    buffer_.data.reset(new char[DescriptionBuffer::size() + kGuard]);
+    std::memset(buffer_.begin(), 'G', DescriptionBuffer::size() + kGuard);
+  }
+  void TearDown() override { fs::remove(path_); }
+
+  std::size_t Read(const std::string& bytes, const FormatEntry* entry,
+                   const std::vector<std::string>& terminators = {}) {
+    std::ofstream(path_, std::ios::binary) << bytes;
+    std::size_t used =
+        ReadDescriptionFile(buffer_, Terminators(terminators), path_.string(), entry);
+    EXPECT_EQ(std::string(kGuard, 'G'),
+              std::string(buffer_.begin() + DescriptionBuffer::size(), kGuard));
+    return used;
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < buffer_.line_count; ++i) {
+      lines.emplace_back(buffer_.begin() + at);
+      at += lines.back().size() + 1;
+    }
+    return lines;
+  }
+
+  fs::path path_;
+  DescriptionBuffer buffer_;
+};
+
+FormatEntry DescriptionEntry() {
+  FormatEntry entry;
+  entry.extension = "DIZ";
+  entry.kind = FormatKind::kDescriptionFile;
+  return entry;
+}
+
+TEST_F(DescriptionFileTest, LinesMarkersTerminatorsSeekAndCodePage) {
+  struct Case {
+    const char* why;
+    std::string file;
+    std::vector<std::string> begin, end, terminators;
+    std::int32_t seek = 0;
+    char cp = '\0';
+    std::uint8_t size = 25;
+    std::vector<std::string> lines;
+    std::size_t extra = 0;  // bytes of a terminator line behind the lines
+  } cases[] = {
+      {"empty lines are dropped", "a\n\nb\n\n\nc", {}, {}, {}, 0, 0, 25, {"a\n", "b\n", "c\n"}},
+      {"F_SIZE limits the lines", "a\nb\nc\n", {}, {}, {}, 0, 0, 2, {"a\n", "b\n"}},
+      {"F_SIZE 0 handles one line", "a\nb\n", {}, {}, {}, 0, 0, 0, {"a\n"}},
+      {"F_SIZE 0 tries only the first begin marker",
+       "Desc: hi\nDesc: again\n",
+       {"X:", "Desc"},
+       {},
+       {},
+       0,
+       0,
+       0,
+       {}},
+      {"begin marker in any case, colon and blank go",
+       "junk\ndescription: My text\nmore\n",
+       {"DESCRIPTION"},
+       {},
+       {},
+       0,
+       0,
+       25,
+       {"My text\n", "more\n"}},
+      {"begin and end marker on one line",
+       "Desc: hello END rest\nnext\n",
+       {"Desc"},
+       {"END"},
+       {},
+       0,
+       0,
+       25,
+       {"hello \n"}},
+      {"end marker right after the begin marker gives an empty line",
+       "Desc:end\nnext\n",
+       {"Desc"},
+       {"END"},
+       {},
+       0,
+       0,
+       25,
+       {"\n"}},
+      {"nothing after the begin marker: the next lines",
+       "Desc:\nline1\nline2\n",
+       {"Desc"},
+       {},
+       {},
+       0,
+       0,
+       25,
+       {"line1\n", "line2\n"}},
+      {"the marker first in the list wins, not the leftmost",
+       "AAA x BBB y\n",
+       {"BBB", "AAA"},
+       {},
+       {},
+       0,
+       0,
+       25,
+       {"y\n"}},
+      {"text before the end marker is taken, then reading stops",
+       "a\nb END c\nd\n",
+       {},
+       {"END"},
+       {},
+       0,
+       0,
+       25,
+       {"a\n", "b \n"}},
+      {"a line beginning with the end marker is not taken",
+       "a\nEnd\nb\n",
+       {},
+       {"END"},
+       {},
+       0,
+       0,
+       25,
+       {"a\n"}},
+      {"a terminator line after the first line ends the text",
+       "a\n  -----\nb\n",
+       {},
+       {},
+       {"-"},
+       0,
+       0,
+       25,
+       {"a\n"},
+       9},
+      {"a terminator as the first line is a line",
+       "-----\na\n",
+       {},
+       {},
+       {"-"},
+       0,
+       0,
+       25,
+       {"-----\n", "a\n"}},
+      {"spaced or followed hyphens and other case are no terminators",
+       "a\n- -\n--x\nCUT\nb cut c\nd\n",
+       {},
+       {},
+       {"-", "cut"},
+       0,
+       0,
+       25,
+       {"a\n", "- -\n", "--x\n", "CUT\n"},
+       9},
+      {"positive seek from the start", "abc\ndef\n", {}, {}, {}, 4, 0, 25, {"def\n"}},
+      {"negative seek from the end, tail of a longer line",
+       "abcdefgh\nxyz\n",
+       {},
+       {},
+       {},
+       -6,
+       0,
+       25,
+       {"h\n", "xyz\n"}},
+      {"seek before the start reads from the start", "ab\n", {}, {}, {}, -2000, 0, 25, {"ab\n"}},
+      {"seek past the end reads nothing", "ab\n", {}, {}, {}, 2000, 0, 25, {}},
+      {"code page 1251 is translated before markers",
+       "\xC0\xC1: \xE0\xFF\n",
+       {"\x80\x81"},
+       {},
+       {},
+       0,
+       'W',
+       25,
+       {"\xA0\xEF\n"}},
+      {"untranslated, the marker is not found",
+       "\xC0\xC1: \xE0\xFF\n",
+       {"\x80\x81"},
+       {},
+       {},
+       0,
+       0,
+       25,
+       {}},
+      {"CR LF keeps trailing blanks",
+       "abc  \r\n   \r\nd\r\n",
+       {},
+       {},
+       {},
+       0,
+       0,
+       25,
+       {"abc  \n", "   \n", "d\n"}},
+      {"LF drops trailing blanks", "abc  \n   \n\t\nd\n", {}, {}, {}, 0, 0, 25, {"abc\n", "d\n"}},
+      {"tabs are expanded", "\tx\tyz\n", {}, {}, {}, 0, 0, 25, {"        x       yz\n"}},
+      {"a line of 600 bytes comes in two pieces",
+       std::string(600, 'x') + "\n",
+       {},
+       {},
+       {},
+       0,
+       0,
+       25,
+       {std::string(511, 'x') + "\n", std::string(89, 'x') + "\n"}},
+      {"a Ctrl-Z ends the text", "a\nb\x1A\nc\n", {}, {}, {}, 0, 0, 25, {"a\n", "b\n"}},
+      {"an empty file", "", {}, {}, {}, 0, 0, 25, {}},
+      {"only empty lines", "\n\r\n  \n", {}, {}, {}, 0, 0, 25, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    FormatEntry entry = DescriptionEntry();
+    entry.f_begin = c.begin;
+    entry.f_end = c.end;
+    entry.f_seek = c.seek;
+    entry.f_cp = c.cp;
+    entry.f_size = c.size;
+    std::size_t used = Read(c.file, &entry, c.terminators);
+    EXPECT_EQ(c.lines, Lines());
+    std::size_t expected = c.extra;
+    for (const std::string& line : c.lines) expected += line.size() + 1;
+    EXPECT_EQ(expected, used);
+  }
+}
+
+TEST_F(DescriptionFileTest, NoEntryAndOtherKindsHaveNoLineLimit) {
+  std::string file;
+  for (int i = 0; i < 30; ++i) file += "line " + std::to_string(i) + "\n";
+  EXPECT_NE(0u, Read(file, nullptr));
+  EXPECT_EQ(30u, buffer_.line_count);
+  FormatEntry archive;
+  archive.kind = FormatKind::kArchive;
+  archive.f_size = 2;
+  Read(file, &archive);
+  EXPECT_EQ(30u, buffer_.line_count);
+  FormatEntry diz = DescriptionEntry();
+  Read(file, &diz);
+  EXPECT_EQ(25u, buffer_.line_count);
+}
+
+TEST_F(DescriptionFileTest, MissingFileYieldsNothing) {
+  buffer_.line_count = 7;
+  EXPECT_EQ(0u, ReadDescriptionFile(buffer_, {}, "/nonexistent/file_id.diz", nullptr));
+  EXPECT_EQ(0u, buffer_.line_count);
+}
+
+TEST_F(DescriptionFileTest, AFullBufferEndsTheReadingCleanly) {
+  struct Case {
+    const char* why;
+    std::string line;  // repeated 200 times
+    std::size_t cleaned;
+  } cases[] = {
+      {"plain lines of 200 bytes", std::string(200, 'x') + "\n", 201},
+      {"lines that grow eightfold by tab expansion", std::string(500, '\t') + "x\n", 4002},
+      {"pieces without a line end, plus the newline added", std::string(511 * 40, 'y'), 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string file;
+    for (int i = 0; i < 200 && file.size() < 100000; ++i) file += c.line;
+    std::size_t used = Read(file, nullptr);
+    std::size_t fit = DescriptionBuffer::size() / (c.cleaned + 1);
+    EXPECT_EQ(fit, buffer_.line_count);
+    EXPECT_EQ(fit * (c.cleaned + 1), used);
+    for (const std::string& line : Lines()) EXPECT_EQ(c.cleaned, line.size());
+  }
+}
+
+TEST(DescriptionFile, IsTerminatorLineAndTrimMarkerLead) {
+  const std::vector<Terminator> terminators = Terminators({"=", "***"});
+  struct Case {
+    const char* why;
+    const char* line;
+    bool terminator;
+  } cases[] = {
+      {"one character and newline", "=\n", true},
+      {"without a newline", "===", true},
+      {"after blanks", "   ==\n", true},
+      {"too short", "=", false},
+      {"blanks then too short", "  =", false},
+      {"other character after", "==-\n", false},
+      {"text terminator anywhere", "see *** here\n", true},
+      {"two stars only", "**\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.terminator, IsTerminatorLine(terminators, c.line));
+  }
+  struct TrimCase {
+    const char* input;
+    const char* expected;
+  } trims[] = {{": . text\n", "text\n"}, {"text\n", "text\n"}, {":.: ", ":.: "}, {"", ""}};
+  for (const TrimCase& c : trims) {
+    SCOPED_TRACE(c.input);
+    char text[32];
+    std::strcpy(text, c.input);
+    TrimMarkerLead(text);
+    EXPECT_STREQ(c.expected, text);
+  }
+}
+
+}  // namespace
+}  // namespace lomarix
