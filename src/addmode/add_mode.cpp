@@ -42,17 +42,6 @@ bool HasPacker(const FormatEntry& entry) {
   return !entry.packer.empty() && !SplitWords(entry.add).empty();
 }
 
-// A member extracted into TMPDIR, found in any letter case: unpackers differ in whether
-// they keep the case stored in the archive.
-std::string FindInTempDir(const Run& run, const std::string& member) {
-  std::string exact = run.settings.tmp_dir + member;
-  if (FileExists(exact)) return exact;
-  if (!ChangeDir(run.settings.tmp_dir)) return "";
-  std::string found = FindNameIgnoringCase(member);
-  ChangeDir(run.start_dir);
-  return found.empty() ? "" : run.settings.tmp_dir + found;
-}
-
 class AddWalk {
  public:
   AddWalk(Run& run, std::uint16_t column)
@@ -104,9 +93,9 @@ class AddWalk {
         std::printf(kArchiverError);
         return;
       }
-      std::string extracted = FindInTempDir(run_, kDizName);
-      if (!extracted.empty()) {
-        RemoveFile(extracted);
+      // The extraction leaves a member stored in another letter case under this name too.
+      if (FileExists(temp_diz_path_)) {
+        RemoveFile(temp_diz_path_);
         std::printf(kOk);
         return;
       }
@@ -155,7 +144,8 @@ class AddWalk {
     std::string archive = StartDirPath(run_, name_);
     std::string copy = run_.settings.tmp_dir + kArchiveCopyName;
     if (!platform::CopyFile(archive, copy)) {
-      RemoveFile(copy);
+      // A copy cut short by a full disk is no use; the packer does not run without one.
+      if (FileExists(copy)) RemoveFile(copy);
       return kCopyFailed;
     }
     int result = RunPacker(run_, name_, format_index_);
