@@ -1,0 +1,387 @@
+#!/usr/bin/env bash
+# Benchmarks of the program over generated file areas: wall time (median of several runs),
+# peak resident memory and files per second, with the targets judged beside the figures.
+# Builds the program (Release) unless --program names one; everything else is made in a
+# temporary directory that is removed at the end.
+#
+# Usage: bench/run.sh [--smoke] [--program PATH] [--out DIR] [--runs N] [--keep]
+#   --smoke    tiny areas and one run per case, no targets judged (keeps the harness working)
+#   --program  the built program to measure (skips the build)
+#   --out      where results.csv and results.txt go (default bench/out)
+#   --runs N   runs per fast case (default 5; the 100,000-file cases get 3)
+#   --keep     keep the temporary directory
+set -euo pipefail
+export LC_ALL=C
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+smoke=0
+program=""
+out="$here/out"
+runs_fast=5
+runs_slow=3
+keep=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --smoke) smoke=1 ;;
+    --program) program=$2; shift ;;
+    --out) out=$2; shift ;;
+    --runs) runs_fast=$2; runs_slow=$(( $2 < 3 ? $2 : 3 )) ;;
+    --keep) keep=1 ;;
+    *) echo "usage: bench/run.sh [--smoke] [--program PATH] [--out DIR] [--runs N] [--keep]"; exit 64 ;;
+  esac
+  shift
+done
+
+for tool in /usr/bin/time cc awk zip unzip; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "bench: $tool is not installed (packages: time, gcc, zip, unzip)"
+    exit 77
+  fi
+done
+
+if [ "$smoke" = 1 ]; then
+  small=20 large=200 archives=5 runs_fast=1 runs_slow=1
+else
+  small=10000 large=100000 archives=1000
+fi
+
+if [ -z "$program" ]; then
+  build=$root/build-bench
+  echo "Building $build (Release) ..."
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLOMARIX_TESTS=OFF \
+    -DLOMARIX_WERROR=ON >/dev/null
+  cmake --build "$build" -j2 >/dev/null
+  program=$build/lomarix
+fi
+program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/lomarix-bench.XXXXXX")
+cleanup() {
+  cd /
+  if [ "$keep" = 1 ]; then echo "kept: $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+mkdir -p "$out"
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+
+cc -O2 -o "$WORK/spawn_loop" "$here/spawn_loop.c"
+
+# --- The shipped configuration's ZIP format: the loops run the same programs and switches. ---
+shipped=$root/lomarix.cfg
+zip_value() {
+  awk -v want="$1" '
+    function value(line) { line = substr(line, index(line, "=") + 1); sub(/;.*/, "", line);
+                           sub(/[ \t\r]+$/, "", line); return line }
+    /^ARCHIVE=/ { in_zip = (value($0) == "ZIP"); next }
+    /^[Ff]_[Ee][Xx][Tt]=/ { in_zip = 0 }
+    in_zip && toupper(substr($0, 1, length(want) + 1)) == want "=" { found = value($0) }
+    END { print found }' "$shipped"
+}
+unpacker=$(zip_value UNPACKER)
+packer=$(zip_value PACKER)
+[ -n "$unpacker" ] || unpacker=$packer
+read -r -a extract <<<"$(zip_value EXTRACT)"
+read -r -a add <<<"$(zip_value ADD)"
+if [ -z "$unpacker" ] || [ -z "$packer" ]; then
+  echo "bench: the shipped configuration has no ZIP unpacker or packer"
+  exit 1
+fi
+
+# A copy of the program with its own configuration (the shipped one with the given lines
+# replaced or added) and the shipped template next to it.
+make_bin() {
+  local dir=$WORK/$1 kv key
+  shift
+  mkdir -p "$dir"
+  cp "$program" "$dir/lomarix"
+  cp "$root/lomarix.htm" "$dir/lomarix.htm"
+  cp "$shipped" "$dir/lomarix.cfg"
+  for kv in "$@"; do
+    key=${kv%%=*}
+    if [ "$key" != ALTDIZ ] && grep -q "^$key=" "$dir/lomarix.cfg"; then
+      sed -i "s|^$key=.*|$kv|" "$dir/lomarix.cfg"
+    else
+      printf '%s\n' "$kv" >>"$dir/lomarix.cfg"
+    fi
+  done
+}
+
+# --- Areas ---
+echo "Generating areas in $WORK ..."
+
+# N empty plain files, and the previous list for them in the layout the program writes with
+# FILESIZE B and FILEDATE Y: name in 13, size in 8 and a blank, date and a blank, then the
+# description from column 34; the second line indented by 33 blanks.
+make_plain_area() {
+  local n=$1 dir=$WORK/plain_$1
+  mkdir -p "$dir"
+  awk -v n="$n" -v dir="$dir" -v list="$WORK/list_$n.bbs" 'BEGIN {
+    for (i = 0; i < n; i++) {
+      name = sprintf("F%07d.DAT", i)
+      f = dir "/" name; printf "" > f; close(f)
+      printf "%-13s%8d %s Description of %s, first line\r\n%33sand its second line\r\n",
+             name, 0, "22-12-2026", name, "" > list
+    }
+    close(list) }'
+}
+make_plain_area "$small"
+make_plain_area "$large"
+
+# Archive templates: one with file_id.diz, one with desc.sdi in its place; a payload each.
+mkdir -p "$WORK/tpl_diz" "$WORK/tpl_sdi"
+for t in diz sdi; do
+  awk 'BEGIN { for (i = 0; i < 200; i++) printf "Payload line %d of the archived program.\r\n", i }' \
+    >"$WORK/tpl_$t/README.TXT"
+done
+printf 'Benchmark archive\r\nwith a two-line file_id.diz\r\n' >"$WORK/tpl_diz/file_id.diz"
+printf 'Benchmark archive\r\nwith a two-line desc.sdi\r\n' >"$WORK/tpl_sdi/desc.sdi"
+(cd "$WORK/tpl_diz" && zip -q -X ../tpl_diz.zip file_id.diz README.TXT)
+(cd "$WORK/tpl_sdi" && zip -q -X ../tpl_sdi.zip desc.sdi README.TXT)
+
+# COUNT copies of a template archive in DIR, and their full paths in DIR.lst.
+make_archive_area() {
+  local dir=$1 template=$2
+  mkdir -p "$dir"
+  awk -v n="$archives" 'BEGIN { for (i = 0; i < n; i++) printf "A%07d.ZIP\n", i }' >"$dir.names"
+  (cd "$dir" && xargs -a "$dir.names" tee <"$template" >/dev/null)
+  sed "s|^|$dir/|" "$dir.names" >"$dir.lst"
+}
+make_archive_area "$WORK/zip_diz" "$WORK/tpl_diz.zip"
+make_archive_area "$WORK/zip_sdi" "$WORK/tpl_sdi.zip"
+
+# The add mode's area: archives without file_id.diz and a list of them with two-line
+# descriptions at column 14; reset from the pristine copy before every run.
+make_archive_area "$WORK/add_pristine" "$WORK/tpl_sdi.zip"
+awk '{ printf "%-13sDescription of %s for the add mode\r\n%13ssecond line of it\r\n", $1, $1, "" }' \
+  "$WORK/add_pristine.names" >"$WORK/add_pristine/files.bbs"
+sed "s|^|$WORK/add_area/|" "$WORK/add_pristine.names" >"$WORK/add_area.lst"
+mkdir -p "$WORK/add_loop_tmp" "$WORK/unpack_tmp"
+printf 'Description for the packer loop\r\nsecond line of it\r\n' >"$WORK/add_loop_tmp/file_id.diz"
+
+# The index mode's area: the large previous list alone.
+mkdir -p "$WORK/index_area"
+cp "$WORK/list_$large.bbs" "$WORK/index_area/files.bbs"
+
+make_bin bin_plain FILESIZE=B FILEDATE=Y SORTFILES=N
+make_bin bin_sorted FILESIZE=B FILEDATE=Y SORTFILES=Y
+make_bin bin_shipped
+make_bin bin_altdiz ALTDIZ=desc.sdi
+
+# --- Measuring ---
+declare -A SAMPLES RSS WHAT FILES RESULT SCEN ORDER_SEEN
+ORDER=()
+LAST_RC=0
+
+# Runs the command in DIR under /usr/bin/time; the wall time goes to LAST_US (microseconds),
+# the peak resident set of the largest process to LAST_RSS (KiB), the console to KEY.stdout.
+timed() {
+  local key=$1 dir=$2 t0 t1
+  shift 2
+  cd "$dir"
+  t0=$EPOCHREALTIME
+  set +e
+  /usr/bin/time -f %M -o "$WORK/time.out" "$@" >"$WORK/$key.stdout" 2>"$WORK/$key.stderr"
+  LAST_RC=$?
+  set -e
+  t1=$EPOCHREALTIME
+  cd "$WORK"
+  LAST_US=$(( ${t1/./} - ${t0/./} ))
+  LAST_RSS=$(tail -n 1 "$WORK/time.out")
+  if [ "$LAST_RC" != 0 ]; then
+    echo "bench: $key ended with exit code $LAST_RC"
+    tail -n 5 "$WORK/$key.stdout"
+    exit 1
+  fi
+}
+
+# One case: its scenario, description and file count, and the function that runs it once.
+define_case() {
+  SCEN[$1]=$2
+  WHAT[$1]=$3
+  FILES[$1]=$4
+  ORDER+=("$1")
+}
+
+# RUNS rounds over the given cases, interleaved so that a change of load hits all alike.
+rounds() {
+  local runs=$1 round key
+  shift
+  for ((round = 0; round < runs; round++)); do
+    for key in "$@"; do
+      "run_$key"
+      SAMPLES[$key]="${SAMPLES[$key]:-} $LAST_US"
+      if [ "${RSS[$key]:-0}" -lt "$LAST_RSS" ]; then RSS[$key]=$LAST_RSS; fi
+    done
+  done
+  for key in "$@"; do
+    check_$key
+    printf '  %-16s %s\n' "$key" "${RESULT[$key]}"
+  done
+}
+
+median_us() {
+  tr ' ' '\n' <<<"${SAMPLES[$1]}" | grep . | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+summary_of() {  # "Files: N / dized: M" of the program's last console
+  grep -o 'Files: [0-9]* / dized: [0-9]*' "$WORK/$1.stdout" || echo "no summary"
+}
+expect_stderr_empty() {
+  if [ -s "$WORK/$1.stderr" ]; then
+    echo "bench: $1 wrote to standard error: $(head -c 200 "$WORK/$1.stderr")"
+    exit 1
+  fi
+}
+
+# Scenario 1: plain files with the previous list.
+for n in "$small" "$large"; do
+  for order in unsorted sorted; do
+    key=plain_${n}_$order
+    define_case "$key" 1 "plain files, previous list, $order" "$n"
+    eval "run_$key() { cp '$WORK/list_$n.bbs' '$WORK/plain_$n/files.bbs';
+      timed $key '$WORK/plain_$n' '$WORK/bin_$( [ $order = sorted ] && echo sorted || echo plain)/lomarix'; }"
+    eval "check_$key() { expect_stderr_empty $key; RESULT[$key]=\$(summary_of $key); }"
+  done
+done
+
+# Scenario 2: archives with file_id.diz, against the unpacker alone.
+define_case zip_diz 2 "ZIP with file_id.diz, shipped config" "$archives"
+run_zip_diz() { rm -f "$WORK/zip_diz/files.bbs"; timed zip_diz "$WORK/zip_diz" "$WORK/bin_shipped/lomarix"; }
+check_zip_diz() { expect_stderr_empty zip_diz; RESULT[zip_diz]=$(summary_of zip_diz); }
+define_case loop_diz 2 "loop: posix_spawn unpacker x1" "$archives"
+run_loop_diz() {
+  timed loop_diz "$WORK" "$WORK/spawn_loop" -u "$WORK/unpack_tmp" "$WORK/zip_diz.lst" file_id.diz \
+    -- "$unpacker" "${extract[@]}"
+}
+check_loop_diz() { RESULT[loop_diz]="$archives unpacker runs"; }
+define_case shell_diz 2 "loop: shell, unpacker x1" "$archives"
+run_shell_diz() {
+  timed shell_diz "$WORK/unpack_tmp" bash -c \
+    'list=$1; shift; while read -r a; do "$@" "$a" file_id.diz >/dev/null 2>&1; done <"$list"' \
+    shell "$WORK/zip_diz.lst" "$unpacker" "${extract[@]}"
+}
+check_shell_diz() { RESULT[shell_diz]="$archives unpacker runs"; }
+
+# Scenario 3: the second ALTDIZ name, two unpacker runs per archive.
+define_case zip_sdi 3 "ZIP with desc.sdi, ALTDIZ=desc.sdi" "$archives"
+run_zip_sdi() { rm -f "$WORK/zip_sdi/files.bbs"; timed zip_sdi "$WORK/zip_sdi" "$WORK/bin_altdiz/lomarix"; }
+check_zip_sdi() { expect_stderr_empty zip_sdi; RESULT[zip_sdi]=$(summary_of zip_sdi); }
+define_case loop_sdi 3 "loop: posix_spawn unpacker x2" "$archives"
+run_loop_sdi() {
+  timed loop_sdi "$WORK" "$WORK/spawn_loop" -u "$WORK/unpack_tmp" "$WORK/zip_sdi.lst" \
+    file_id.diz,desc.sdi -- "$unpacker" "${extract[@]}"
+}
+check_loop_sdi() { RESULT[loop_sdi]="$((archives * 2)) unpacker runs"; }
+
+# Scenario 4: the add mode with -f, against the packer alone; the archives are reset first.
+reset_add_area() { rm -rf "$WORK/add_area"; cp -a "$WORK/add_pristine" "$WORK/add_area"; }
+define_case add_f 4 "add mode -f, shipped config" "$archives"
+run_add_f() { reset_add_area; timed add_f "$WORK/add_area" "$WORK/bin_shipped/lomarix" -f; }
+check_add_f() {
+  expect_stderr_empty add_f
+  RESULT[add_f]=$(grep -o 'Description added: [0-9]*' "$WORK/add_f.stdout" || echo "no count")
+  if ! unzip -l "$WORK/add_area/A0000000.ZIP" | grep -q 'file_id.diz'; then
+    RESULT[add_f]="${RESULT[add_f]}, BUT no file_id.diz in the archives"
+  fi
+}
+define_case loop_add 4 "loop: posix_spawn packer x1" "$archives"
+run_loop_add() {
+  reset_add_area
+  timed loop_add "$WORK" "$WORK/spawn_loop" "$WORK/add_loop_tmp" "$WORK/add_area.lst" file_id.diz \
+    -- "$packer" "${add[@]}"
+}
+check_loop_add() { RESULT[loop_add]="$archives packer runs"; }
+
+# Scenario 5: the index of the large list.
+define_case index 5 "index mode, $large-entry list" "$large"
+run_index() { rm -f "$WORK/index_area/index.htm"; timed index "$WORK/index_area" "$WORK/bin_shipped/lomarix" -i; }
+check_index() {
+  expect_stderr_empty index
+  RESULT[index]="$(grep -o 'Description exported: [0-9]*' "$WORK/index.stdout" || echo "no count"), $(grep -c '' "$WORK/index_area/index.htm") page lines"
+}
+
+echo "Measuring (load $(cut -d' ' -f1-3 /proc/loadavg)) ..."
+rounds "$runs_fast" "plain_${small}_unsorted" "plain_${small}_sorted"
+rounds "$runs_slow" "plain_${large}_unsorted" "plain_${large}_sorted"
+rounds "$runs_fast" zip_diz loop_diz shell_diz
+rounds "$runs_fast" zip_sdi loop_sdi
+rounds "$runs_fast" add_f loop_add
+rounds "$runs_fast" index
+load_end=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# --- The table ---
+declare -A MED
+for key in "${ORDER[@]}"; do MED[$key]=$(median_us "$key"); done
+
+ratio() { awk -v a="${MED[$1]}" -v b="${MED[$2]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+verdict() {  # FIGURE LIMIT: PASS when figure <= limit (or "-" in a smoke run)
+  if [ "$smoke" = 1 ]; then echo "-"; return; fi
+  awk -v f="$1" -v l="$2" 'BEGIN { print (f + 0 <= l + 0 ? "PASS" : "MISS") }'
+}
+
+csv=$out/results.csv
+txt=$out/results.txt
+rows=()
+row() { rows+=("$(printf '%s\t' "$@")"); }
+row scenario case files runs wall_s peak_mib mem files_per_s ratio target verdict result
+
+case_row() {
+  local key=$1 med runs wall mib fps mem judged="-" target="-"
+  med=${MED[$key]}
+  runs=$(wc -w <<<"${SAMPLES[$key]}")
+  wall=$(awk -v u="$med" 'BEGIN { printf "%.3f", u / 1e6 }')
+  mib=$(awk -v k="${RSS[$key]}" 'BEGIN { printf "%.1f", k / 1024 }')
+  fps=$(awk -v u="$med" -v n="${FILES[$key]}" 'BEGIN { printf "%d", (u > 0 ? n * 1e6 / u : 0) }')
+  mem="-"
+  case $key in loop_* | shell_*) ;; *) mem=$(verdict "$mib" 63.999) ;; esac
+  if [ "$key" = index ]; then
+    target="< 2 s"
+    judged=$(verdict "$wall" 1.999)
+  fi
+  row "${SCEN[$key]}" "${WHAT[$key]}" "${FILES[$key]}" "$runs" "$wall" "$mib" "$mem" "$fps" \
+    - "$target" "$judged" "${RESULT[$key]}"
+}
+
+ratio_row() {  # SCENARIO TEXT A B LIMIT ("-": shown, not judged)
+  local r
+  r=$(ratio "$3" "$4")
+  if [ "$5" = "-" ]; then
+    row "$1" "$2" - - - - - - "$r" "(info)" - -
+  else
+    row "$1" "$2" - - - - - - "$r" "<= $5" "$(verdict "$r" "$5")" -
+  fi
+}
+
+for key in "${ORDER[@]}"; do [ "${SCEN[$key]}" = 1 ] && case_row "$key"; done
+ratio_row 1 "ratio $large / $small, unsorted (linear: $((large / small)))" \
+  "plain_${large}_unsorted" "plain_${small}_unsorted" 12
+ratio_row 1 "ratio $large / $small, sorted" "plain_${large}_sorted" "plain_${small}_sorted" 12
+ratio_row 1 "ratio sorted / unsorted, $small files" "plain_${small}_sorted" "plain_${small}_unsorted" 1.3
+ratio_row 1 "ratio sorted / unsorted, $large files" "plain_${large}_sorted" "plain_${large}_unsorted" 1.3
+for key in zip_diz loop_diz shell_diz; do case_row $key; done
+ratio_row 2 "ratio program / posix_spawn loop" zip_diz loop_diz 1.10
+ratio_row 2 "ratio shell loop / posix_spawn loop" shell_diz loop_diz -
+for key in zip_sdi loop_sdi; do case_row $key; done
+ratio_row 3 "ratio program / posix_spawn loop x2" zip_sdi loop_sdi 1.10
+for key in add_f loop_add; do case_row $key; done
+ratio_row 4 "ratio program / packer loop" add_f loop_add 1.10
+case_row index
+
+{
+  echo "Lomarix benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')$( [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ] && echo ' (work tree changed)')"
+  echo "nproc $(nproc), load average at start $load_start, at end $load_end$( [ "$smoke" = 1 ] && echo ', SMOKE RUN: sizes tiny, targets not judged')"
+  echo "wall: median of the runs; peak: largest resident set of any one process (/usr/bin/time %M)"
+  echo
+  printf '%s\n' "${rows[@]}" | sed 's/\t$//' | awk -F'\t' '
+    { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } n = NF > n ? NF : n }
+    END { for (r = 1; r <= NR; r++) { line = ""
+            for (i = 1; i <= n; i++) line = line sprintf(i < n ? "%-" w[i] "s  " : "%s", cell[r, i])
+            sub(/ +$/, "", line); print line } }'
+} | tee "$txt"
+printf '%s\n' "${rows[@]}" | sed 's/\t$//' |
+  awk -F'\t' '{ for (i = 1; i <= NF; i++) { v = $i; if (v ~ /[",]/) { gsub(/"/, "\"\"", v); v = "\"" v "\"" }
+                 printf "%s%s", v, (i < NF ? "," : "\n") } }' >"$csv"
+echo
+echo "CSV: $csv"
