@@ -90,9 +90,12 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
   } else {
     PrintFreeMemory();
   }
-  ChangeDir(tmp_dir);
-  int result = platform::RunProgram(argv);
-  ChangeDir(run.start_dir);
+  // Run anywhere else, the unpacker would write over files of the area itself.
+  int result = -1;
+  if (ChangeDir(tmp_dir)) {
+    result = platform::RunProgram(argv);
+    ChangeDir(run.start_dir);
+  }
   if (hide) platform::RestoreStandardStreams();
 
   // Callers find the member under the name they asked for.
