@@ -100,6 +100,26 @@ f.arc
 expect_same_file "$WORK/expected.log" "$LOG"
 [ -z "$(ls -A "$TMP")" ] || fail "TMPDIR keeps: $(ls -A "$TMP")"
 
+# The extracted file is read under the entry of its own extension: NFO files stop after
+# F_SIZE lines, a DIZ without an entry is read whole, past the 25 lines of a default entry.
+rm -rf "$AREA" "$LOG" && mkdir -p "$AREA"
+fixture k.zip file_id.diz "$(seq -f 'Line %g' 30 | sed 's/$/\\n/' | tr -d '\n')"
+fixture m.zip M.NFO 'First nfo line\nSecond nfo line\n'
+write_config <<CFG
+SORTFILES=Y
+EXCEPTFILE=FILES.BBS
+ALTDIZ=!.nfo
+ARCHIVE=ZIP
+UNPACKER=$TOOLS/unpack
+EXTRACT=-x
+F_EXT=NFO
+F_SIZE=1
+CFG
+run_lomarix
+expect_rc 0
+expect_file_crlf "$AREA/files.bbs" "$(printf '%-13s' k.zip)$(seq -f 'Line %g' 30 |
+  awk 'NR > 1 { printf "             " } { print }')"$'\nm.zip        First nfo line\n'
+
 # HIDESTDOUT N: a free-memory line before each run and the unpacker's own output.
 rm -rf "$AREA" "$LOG" && mkdir -p "$AREA"
 fixture g.zip desc.sdi 'Second name\n'
