@@ -217,10 +217,13 @@ int RunPacker(Run& run, const std::string& archive_name, std::uint8_t format_ind
 
   bool hide = settings.hide_stdout == 'Y';
   if (hide) platform::HideStandardStreams();
-  // The packer is given the bare name, so the member is stored without a directory.
-  ChangeDir(settings.tmp_dir);
-  int result = platform::RunProgram(argv);
-  ChangeDir(run.start_dir);
+  // The packer is given the bare name, so the member is stored without a directory; run
+  // anywhere else, it would take a file_id.diz of the file area instead.
+  int result = -1;
+  if (ChangeDir(settings.tmp_dir)) {
+    result = platform::RunProgram(argv);
+    ChangeDir(run.start_dir);
+  }
   if (hide) platform::RestoreStandardStreams();
   return result;
 }
