@@ -1,10 +1,255 @@
 #include "filelist/previous_list.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
 #include "app/run.h"
+#include "util/text_file.h"
+#include "util/text_lines.h"
 
 namespace lomarix {
 
-struct PreviousList::Index {};
+namespace {
+
+// The column readers keep the 511-character line of the original list readers.
+constexpr std::size_t kLineLimit = 512;
+constexpr std::uint16_t kFirstColumn = 13;
+constexpr std::uint16_t kNoColumn = 80;
+// ALLIGN 0 without a detected column: no line reaches it, however long.
+constexpr std::uint16_t kUnreachableColumn = 65535;
+// Once a column below this is known, a long list is not read past its first 256 lines.
+constexpr std::uint16_t kEarlyStopColumn = 50;
+constexpr std::size_t kEarlyStopLines = 256;
+// First words longer than a DOS name mark headings, not entries.
+constexpr std::size_t kWordRead = 15;
+constexpr std::size_t kMaxName = 13;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool AboveBlank(char c) { return static_cast<unsigned char>(c) > 32; }
+
+// Where each kind of line puts the descriptions of a list; kNoColumn where none did.
+struct ColumnScan {
+  std::uint16_t column = kNoColumn;        // as the readers of the list see it
+  std::uint16_t continuation = kNoColumn;  // smallest indentation of a continuation line
+  std::uint16_t entry = kNoColumn;         // smallest description start on an entry line
+};
+
+bool UserStringAt(const char* line, std::size_t at, std::size_t end,
+                  const std::string& user_string) {
+  std::size_t length = user_string.size();
+  if (length == 0 || end - at < length) return false;
+  if (std::memcmp(line + at, user_string.data(), length) != 0) return false;
+  return at + length == end || line[at + length] == ' ';
+}
+
+// Where a description would start on an entry line whose text ends at `end` (at least 13):
+// sizes, dates and other words that begin with a digit are passed over, and so is the user
+// string, which would otherwise be taken into the description and written again on every run.
+// The list holds it once per entry; a description that begins with it keeps it.
+std::size_t DescriptionStart(const char* line, std::size_t end, const std::string& user_string) {
+  std::size_t at = kFirstColumn;
+  bool user_string_seen = false;
+  for (;;) {
+    while (at < end && line[at] == ' ') ++at;
+    if (at == end) return end;
+    if (!user_string_seen && UserStringAt(line, at, end, user_string)) {
+      at += user_string.size();
+      user_string_seen = true;
+      continue;
+    }
+    if (!IsDigit(line[at])) return at;
+    while (at < end && line[at] != ' ') ++at;
+  }
+}
+
+// One look at a line of at most 511 characters, tabs expanded.
+void ScanLine(const char* line, const std::string& user_string, ColumnScan& scan) {
+  std::size_t end = std::strcspn(line, "\n");
+  if (line[0] == ' ') {
+    std::size_t blanks = std::strspn(line, " ");
+    // A line of blanks alone starts no description, newline or not.
+    if (blanks == end) return;
+    if (blanks >= kFirstColumn && blanks < scan.continuation) {
+      scan.continuation = static_cast<std::uint16_t>(blanks);
+    }
+    return;
+  }
+  if (end < kFirstColumn) return;
+  std::size_t start = DescriptionStart(line, end, user_string);
+  if (start >= kFirstColumn && start < scan.entry) scan.entry = static_cast<std::uint16_t>(start);
+}
+
+// Reads a piece as fgets does and tells its true length, which a zero byte in the text hides
+// from strlen: the bytes behind the piece keep a non-zero filling.
+std::size_t ReadPieceLength(LineReader& reader, char* piece, std::size_t size) {
+  std::memset(piece, 1, size);
+  if (!reader.ReadPiece(piece, size)) return 0;
+  std::size_t length = size - 1;
+  while (piece[length] != '\0') --length;
+  return length;
+}
+
+bool ScanColumns(const std::string& path, const Settings& settings, ColumnScan& scan) {
+  LineReader reader;
+  if (!reader.Open(path, FileMode::kText)) return false;
+  scan = ColumnScan();
+  char line[kLineLimit];
+  std::size_t lines = 0;
+  // Only the first 511 characters of a physical line are looked at; the rest of a longer
+  // line is read past, so that its tail is not taken for a line of its own.
+  for (;;) {
+    std::size_t length = ReadPieceLength(reader, line, sizeof line);
+    if (length == 0) break;
+    if (length + 1 == sizeof line && line[length - 1] != '\n') {
+      char rest[kLineLimit];
+      for (;;) {
+        std::size_t got = ReadPieceLength(reader, rest, sizeof rest);
+        if (got == 0 || rest[got - 1] == '\n') break;
+      }
+    }
+    ++lines;
+    if (lines > kEarlyStopLines && scan.column < kEarlyStopColumn) break;
+    ExpandTabs(line, sizeof line);
+    ScanLine(line, settings.user_string, scan);
+    scan.column = scan.continuation;
+    if (settings.allign == 0) scan.column = std::min(scan.continuation, scan.entry);
+  }
+  return true;
+}
+
+// The column the lookup copies from. With ALLIGN 0 it is the detected one (none: a column no
+// line reaches). With ALLIGN set the detection trusts only continuation lines and otherwise
+// falls back to ALLIGN - 1. Both can cut into the list's own columns and so change the
+// descriptions on every run: continuation lines that are all indented cut the first line, and
+// ALLIGN - 1 falls inside the size and date when these are wider than ALLIGN allows. Where
+// the entry lines show their descriptions further left, or the columns reach past ALLIGN, the
+// entry lines bound the column.
+std::uint16_t LookupColumn(const ColumnScan& scan, std::uint16_t allign,
+                           std::uint16_t description_column) {
+  std::uint16_t fallback = static_cast<std::uint16_t>(allign - 1);
+  if (allign == 0) return scan.column < kNoColumn ? scan.column : fallback;
+  bool entries = scan.entry < kNoColumn;
+  std::uint16_t from_entries = std::max(scan.entry, fallback);
+  if (scan.continuation < kNoColumn) {
+    return entries ? std::min(scan.continuation, from_entries) : scan.continuation;
+  }
+  return entries && description_column > allign ? from_entries : fallback;
+}
+
+// One physical line of the list as the lookup sees it: up to and with its newline, cut at a
+// zero byte, tabs expanded, carriage returns removed.
+void CleanLine(const char* begin, std::size_t length, std::string& line) {
+  const void* zero = std::memchr(begin, '\0', length);
+  if (zero != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(zero) - begin);
+  line.assign(begin, length);
+  ExpandTabs(line);
+  line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+}
+
+// The first byte of a line once carriage returns are gone; a zero byte ends the line.
+char FirstByte(const char* at, const char* end) {
+  while (at < end && *at == '\r') ++at;
+  return at < end ? *at : '\0';
+}
+
+const char* LineEnd(const char* at, const char* end) {
+  const void* newline = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+  return newline == nullptr ? end : static_cast<const char*>(newline) + 1;
+}
+
+// On an entry line whose own columns reach past the list's column (a size too wide for its
+// field), the column falls on or just behind the last of them; skip the rest of that word and
+// its blank, or every run would add a blank or digits to the description.
+std::size_t EntryLineStart(const std::string& line, std::size_t column,
+                           const std::string& user_string) {
+  if (column == 0 || column >= line.size() || !AboveBlank(line[column - 1])) return column;
+  std::size_t word = column - 1;
+  while (word > 0 && AboveBlank(line[word - 1])) --word;
+  if (word == 0) return column;  // the name itself
+  std::size_t word_end = column;
+  while (word_end < line.size() && AboveBlank(line[word_end])) ++word_end;
+  bool is_user_string =
+      !user_string.empty() && word_end >= user_string.size() &&
+      line.compare(word_end - user_string.size(), user_string.size(), user_string) == 0;
+  if (!IsDigit(line[word]) && !is_user_string) return column;
+  if (word_end < line.size() && line[word_end] == ' ') ++word_end;
+  return word_end;
+}
+
+// Appends one line and its zero; a line without a newline gets one. A line that does not fit
+// is cut so that it still ends with a newline; false once the buffer is full.
+bool AppendLine(DescriptionBuffer& buffer, std::size_t& used, const char* text,
+                std::size_t length) {
+  if (length > 0 && text[length - 1] == '\n') --length;
+  std::size_t room = buffer.size() - used;
+  if (room < 3) return false;
+  bool cut = length + 2 > room;
+  if (cut) length = room - 2;
+  char* out = buffer.begin() + used;
+  std::memcpy(out, text, length);
+  out[length] = '\n';
+  out[length + 1] = '\0';
+  used += length + 2;
+  ++buffer.line_count;
+  return !cut;
+}
+
+}  // namespace
+
+struct PreviousList::Index {
+  struct Key {
+    char name[kMaxName];
+    std::uint8_t length;
+    std::size_t line;  // offset of the entry line in `text`
+
+    std::string_view view() const { return std::string_view(name, length); }
+  };
+  std::string text;       // the whole list, as bytes
+  std::vector<Key> keys;  // sorted by name; of equal names only the first entry
+
+  bool Load(const std::string& path);
+};
+
+bool PreviousList::Index::Load(const std::string& path) {
+  LineReader reader;
+  if (!reader.Open(path, FileMode::kBytes)) return false;
+  long size = reader.Size();
+  if (size > 0) text.reserve(static_cast<std::size_t>(size));
+  std::string line;
+  while (reader.ReadLine(line)) text += line;
+  reader.Close();
+
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  for (const char* at = begin; at < end;) {
+    const char* next = LineEnd(at, end);
+    if (AboveBlank(FirstByte(at, next))) {
+      Key key;
+      std::size_t taken = 0;
+      for (const char* c = at; c < next && taken < kWordRead; ++c) {
+        if (*c == '\r') continue;
+        if (!AboveBlank(*c)) break;
+        if (taken < kMaxName) key.name[taken] = UpperAscii(*c);
+        ++taken;
+      }
+      if (taken <= kMaxName) {
+        key.length = static_cast<std::uint8_t>(taken);
+        key.line = static_cast<std::size_t>(at - begin);
+        keys.push_back(key);
+      }
+    }
+    at = next;
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const Key& a, const Key& b) { return a.view() < b.view(); });
+  keys.erase(std::unique(keys.begin(), keys.end(),
+                         [](const Key& a, const Key& b) { return a.view() == b.view(); }),
+             keys.end());
+  keys.shrink_to_fit();
+  return true;
+}
 
 PreviousList::PreviousList() = default;
 PreviousList::~PreviousList() = default;
@@ -13,16 +258,64 @@ PreviousList& PreviousList::operator=(PreviousList&&) noexcept = default;
 
 bool DetectDescriptionColumn(const std::string& path, const Settings& settings,
                              std::uint16_t& column) {
-  (void)path;
-  (void)settings;
-  (void)column;
-  return false;
+  ColumnScan scan;
+  if (!ScanColumns(path, settings, scan)) return false;
+  column = scan.column;
+  return true;
 }
 
 std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
-  (void)run;
-  (void)name;
-  return 0;
+  DescriptionBuffer& buffer = run.description;
+  PreviousList& list = run.previous_list;
+  const Settings& settings = run.settings;
+  buffer.line_count = 0;
+  std::size_t used = 0;
+
+  if (list.state_ == PreviousList::State::kPending) {
+    ColumnScan scan;
+    if (ScanColumns(run.previous_list_path, settings, scan)) {
+      list.state_ = PreviousList::State::kReady;
+      list.column_ = LookupColumn(scan, settings.allign, run.layout.description_column);
+    } else {
+      list.state_ = PreviousList::State::kMissing;
+    }
+  }
+  if (list.state_ == PreviousList::State::kMissing) return 0;
+  if (list.column_ == kUnreachableColumn) return 0;
+  // The list is read once; the lookups then cost no more than a search of its names.
+  if (!list.index_) {
+    auto index = std::make_unique<PreviousList::Index>();
+    if (!index->Load(run.previous_list_path)) return 0;
+    list.index_ = std::move(index);
+  }
+  const PreviousList::Index& index = *list.index_;
+
+  std::string wanted = UpperAscii(name);
+  auto found = std::lower_bound(index.keys.begin(), index.keys.end(), std::string_view(wanted),
+                                [](const PreviousList::Index::Key& key, std::string_view value) {
+                                  return key.view() < value;
+                                });
+  if (found == index.keys.end() || found->view() != wanted) return 0;
+
+  const char* end = index.text.data() + index.text.size();
+  const char* at = index.text.data() + found->line;
+  std::string line;
+  bool entry_line = true;
+  while (at < end) {
+    const char* next = LineEnd(at, end);
+    if (!entry_line && AboveBlank(FirstByte(at, next))) break;
+    CleanLine(at, static_cast<std::size_t>(next - at), line);
+    std::size_t column = list.column_;
+    if (entry_line) column = EntryLineStart(line, column, settings.user_string);
+    entry_line = false;
+    at = next;
+    if (line.size() <= column || line[column] == '\n') continue;
+    if (settings.diz_left == 'Y') {
+      while (column < line.size() && line[column] == ' ') ++column;
+    }
+    if (!AppendLine(buffer, used, line.data() + column, line.size() - column)) break;
+  }
+  return used;
 }
 
 }  // namespace lomarix

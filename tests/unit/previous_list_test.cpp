@@ -1,0 +1,418 @@
+#include "filelist/previous_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "filelist/list_writer.h"
+#include "util/paths.h"
+
+namespace lomarix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Pad(const std::string& text, std::size_t width) {
+  std::string padded = text;
+  if (padded.size() < width) padded.resize(width, ' ');
+  return padded;
+}
+
+// `count` lines of `line`.
+std::string Repeat(const std::string& line, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += line;
+  return text;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class PreviousListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           (std::string("lomarix-prev.") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  }
+
+  // A fresh run over `list`, as the default mode sets it up.
+  void NewRun(lomarix::Run& run, const std::string& list, const Settings& settings) {
+    run.settings = settings;
+    AllocateDescriptionBuffer(run);
+    run.layout = ComputeColumnLayout(run.settings);
+    run.previous_list_path = Write("files.bak", list);
+  }
+
+  // The lines the lookup copied; checks the byte count and the line count against them.
+  std::vector<std::string> Lookup(lomarix::Run& run, const std::string& name) {
+    std::size_t used = DescriptionFromPreviousList(run, name);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < used;) {
+      lines.emplace_back(run.description.begin() + at);
+      at += lines.back().size() + 1;
+    }
+    EXPECT_EQ(lines.size(), run.description.line_count);
+    EXPECT_LE(used, DescriptionBuffer::size());
+    return lines;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(PreviousListTest, DetectDescriptionColumn) {
+  const std::string kDigits(498, '7');
+  struct Case {
+    const char* why;
+    std::uint16_t allign;
+    const char* user_string;
+    std::string list;
+    std::uint16_t expected;
+  } cases[] = {
+      {"sizes of different widths: the smallest start wins", 0, "",
+       "A.ZIP             123 07-03-1999 Short size\r\n"
+       "B.ZIP        123456789 07-03-1999 Wide size\r\n",
+       33},
+      {"only the wide size: its own start", 0, "", "B.ZIP        123456789 07-03-1999 Wide size\n",
+       34},
+      {"a line of digit words counts its line end", 0, "",
+       "A.ZIP        12345 01-01-1999\n"
+       "B.ZIP        12345 01-01-1999 Desc\n",
+       29},
+      {"a name and a blank alone give 13", 0, "", "FILENAME.ZIP \n", 13},
+      {"a line ending before 13 gives nothing", 0, "", "A.ZIP\nB.ZIP    x\n", 80},
+      {"continuation lines with 13 or more blanks", 0, "",
+       "A.ZIP\n" + std::string(20, ' ') + "more\n" + std::string(12, ' ') + "too little\n", 20},
+      {"a continuation line of blanks alone is ignored", 0, "",
+       "A.ZIP\n" + std::string(20, ' ') + "\n" + std::string(15, ' '), 80},
+      {"tabs are expanded first", 0, "", "A.ZIP\t\t\tDesc\n", 24},
+      {"a heading counts like an entry line", 0, "",
+       "Files of the area\nA.ZIP                    Desc\n", 13},
+      {"ALLIGN set: entry lines are not looked at", 30, "", "A.ZIP                    Desc\n", 80},
+      {"ALLIGN set: continuation lines still decide", 30, "",
+       "A.ZIP                    Desc\n" + std::string(25, ' ') + "more\n", 25},
+      {"user string passed over like a size", 0, "[FREE]",
+       "A.ZIP          12 [FREE] Desc\nB.ZIP          34 [FREE] \n", 25},
+      {"without it the user string looks like text", 0, "",
+       "A.ZIP          12 [FREE] Desc\nB.ZIP          34 [FREE] \n", 18},
+      {"a user string with a blank in it", 0, "by me", "A.ZIP        by me Desc\n", 19},
+      {"a description that merely begins with the user string is text", 0, "by",
+       "A.ZIP        bye bye\n", 13},
+      {"the user string is passed over once", 0, "#", "A.ZIP        # # Desc\n", 15},
+      {"only the first 511 bytes of a long line count; its tail is no line", 0, "",
+       "A.ZIP        " + kDigits + std::string(20, ' ') + "tail\n", 80},
+      {"Ctrl-Z ends the list", 0, "", "A.ZIP\x1a" + std::string(20, ' ') + "more\n", 80},
+      {"256 lines are read; a column below 50 then stops the read", 0, "",
+       Repeat(Pad("A.ZIP", 40) + "Desc\n", 256) + Pad("B.ZIP", 20) + "Desc\n", 40},
+      {"the 256th line is still looked at", 0, "",
+       Repeat(Pad("A.ZIP", 40) + "Desc\n", 255) + Pad("B.ZIP", 20) + "Desc\n", 20},
+      {"a column of 50 or more reads on", 0, "",
+       Repeat(Pad("A.ZIP", 60) + "Desc\n", 300) + Pad("B.ZIP", 20) + "Desc\n", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Settings settings;
+    settings.allign = c.allign;
+    settings.user_string = c.user_string;
+    std::uint16_t column = 1;
+    ASSERT_TRUE(DetectDescriptionColumn(Write("list.bbs", c.list), settings, column));
+    EXPECT_EQ(c.expected, column);
+  }
+}
+
+TEST_F(PreviousListTest, DetectionOfAMissingListLeavesTheColumn) {
+  std::uint16_t column = 77;
+  EXPECT_FALSE(DetectDescriptionColumn((dir_ / "none.bbs").string(), Settings(), column));
+  EXPECT_EQ(77, column);
+}
+
+TEST_F(PreviousListTest, Lookup) {
+  const std::string kCol(13, ' ');
+  const std::string kLong(600, 'x');
+  // Byte 511 of the physical line is 'X': read in 511-byte pieces it would end the entry.
+  const std::string kLongContinuation = kCol + std::string(511 - 13, 'y') + "X and more";
+  struct Case {
+    const char* why;
+    std::string list;
+    const char* name;
+    char diz_left;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"names compare ignoring case",
+       "file.zip     A game\n" + kCol + "second line\n",
+       "FILE.ZIP",
+       'N',
+       {"A game\n", "second line\n"}},
+      {"only the first entry of a name",
+       "A.ZIP        first\nA.ZIP        second\n",
+       "a.zip",
+       'N',
+       {"first\n"}},
+      {"no text on the entry line: the continuation lines",
+       "A.ZIP\n" + kCol + "one\n" + kCol + "two\nB.ZIP        other\n",
+       "A.ZIP",
+       'N',
+       {"one\n", "two\n"}},
+      {"short and empty lines add nothing",
+       "A.ZIP        one\n   x\n\n" + kCol + "\n" + kCol + "two\n",
+       "A.ZIP",
+       'N',
+       {"one\n", "two\n"}},
+      {"DIZLEFT skips the blanks at the column",
+       "A.ZIP          indented\nB.ZIP        x\n",
+       "A.ZIP",
+       'Y',
+       {"indented\n"}},
+      {"without DIZLEFT they stay",
+       "A.ZIP          indented\nB.ZIP        x\n",
+       "A.ZIP",
+       'N',
+       {"  indented\n"}},
+      {"the last line without a newline gets one",
+       "A.ZIP        one\n" + kCol + "last",
+       "A.ZIP",
+       'N',
+       {"one\n", "last\n"}},
+      {"a zero byte cuts the line, which still ends",
+       std::string("A.ZIP        abc\0def\n", 21) + kCol + "two\n",
+       "A.ZIP",
+       'N',
+       {"abc\n", "two\n"}},
+      {"carriage returns go, tabs are expanded",
+       "A.ZIP        x\ty\r\n" + kCol + "two\r\n",
+       "A.ZIP",
+       'N',
+       {"x  y\n", "two\n"}},
+      {"a heading ends the entry",
+       "A.ZIP        one\nTHIS_IS_A_HEADING\n" + kCol + "more\n",
+       "A.ZIP",
+       'N',
+       {"one\n"}},
+      {"a first word of more than 13 bytes is never an entry",
+       "THIS_IS_A_HEADING   x\nA.ZIP        one\n",
+       "THIS_IS_A_HEA",
+       'N',
+       {}},
+      {"an unknown name", "A.ZIP        one\n", "B.ZIP", 'N', {}},
+      {"a line longer than 511 bytes is copied whole",
+       "A.ZIP        " + kLong + "\n" + kLongContinuation + "\n" + kCol + "last\n",
+       "A.ZIP",
+       'N',
+       {kLong + "\n", kLongContinuation.substr(13) + "\n", "last\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    lomarix::Run run;
+    Settings settings;
+    settings.diz_left = c.diz_left;
+    NewRun(run, c.list, settings);
+    EXPECT_EQ(c.expected, Lookup(run, c.name));
+    EXPECT_EQ(PreviousList::State::kReady, run.previous_list.state());
+    EXPECT_EQ(13, run.previous_list.column());
+  }
+}
+
+TEST_F(PreviousListTest, LookupColumnWithAllign) {
+  struct Case {
+    const char* why;
+    std::uint16_t allign;
+    std::string list;
+    std::uint16_t column;
+    std::vector<std::string> expected;
+    char file_size = 'N';
+  } cases[] = {
+      {"no continuation lines: ALLIGN - 1", 20, Pad("A.ZIP", 19) + "Desc\n", 19, {"Desc\n"}},
+      {"a digit word at ALLIGN - 1 stays text",
+       20,
+       Pad("A.ZIP", 19) + "2 players\n",
+       19,
+       {"2 players\n"}},
+      {"continuation lines decide",
+       20,
+       Pad("A.ZIP", 24) + "Desc\n" + std::string(24, ' ') + "more\n",
+       24,
+       {"Desc\n", "more\n"}},
+      // Sizes wider than ALLIGN allows: ALLIGN - 1 would copy the size on every run.
+      {"ALLIGN - 1 inside the size column",
+       14,
+       "A.ZIP             123 Desc\n",
+       22,
+       {"Desc\n"},
+       'B'},
+      {"the same with sizes narrower than ALLIGN: as the list says",
+       14,
+       "A.ZIP             123 Desc\n",
+       13,
+       {"     123 Desc\n"}},
+      // All continuation lines indented: their indentation would cut the first line.
+      {"indented continuation lines",
+       30,
+       Pad("A.ZIP", 29) + "Title\n" + std::string(31, ' ') + "by me\n",
+       29,
+       {"Title\n", "  by me\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    lomarix::Run run;
+    Settings settings;
+    settings.allign = c.allign;
+    settings.file_size = c.file_size;
+    NewRun(run, c.list, settings);
+    EXPECT_EQ(c.expected, Lookup(run, "A.ZIP"));
+    EXPECT_EQ(c.column, run.previous_list.column());
+  }
+}
+
+TEST_F(PreviousListTest, NoColumnWithAllignZeroYieldsNothing) {
+  lomarix::Run run;
+  NewRun(run, "A.ZIP\nB.ZIP    x\n", Settings());
+  EXPECT_TRUE(Lookup(run, "A.ZIP").empty());
+  EXPECT_EQ(PreviousList::State::kReady, run.previous_list.state());
+  EXPECT_EQ(65535, run.previous_list.column());
+}
+
+TEST_F(PreviousListTest, MissingListStaysMissing) {
+  lomarix::Run run;
+  AllocateDescriptionBuffer(run);
+  run.previous_list_path = (dir_ / "files.bak").string();
+  EXPECT_TRUE(Lookup(run, "A.ZIP").empty());
+  EXPECT_EQ(PreviousList::State::kMissing, run.previous_list.state());
+  Write("files.bak", "A.ZIP        one\n");
+  EXPECT_TRUE(Lookup(run, "A.ZIP").empty());
+}
+
+TEST_F(PreviousListTest, EveryLookupReplacesTheBuffer) {
+  lomarix::Run run;
+  NewRun(run, "A.ZIP        one\n             two\nB.ZIP        three\n", Settings());
+  EXPECT_EQ((std::vector<std::string>{"one\n", "two\n"}), Lookup(run, "a.zip"));
+  EXPECT_EQ((std::vector<std::string>{"three\n"}), Lookup(run, "B.ZIP"));
+  EXPECT_TRUE(Lookup(run, "C.ZIP").empty());
+  EXPECT_EQ((std::vector<std::string>{"one\n", "two\n"}), Lookup(run, "A.ZIP"));
+}
+
+TEST_F(PreviousListTest, DescriptionLargerThanTheBuffer) {
+  // 51 bytes a line with newline and zero: 321 whole lines, then 13 bytes for a cut one.
+  const std::string kLine(49, 'd');
+  struct Case {
+    const char* why;
+    std::string list;
+    std::size_t whole_lines;
+    std::size_t cut_length;
+  } cases[] = {
+      {"many lines",
+       "A.ZIP        " + kLine + "\n" + Repeat(std::string(13, ' ') + kLine + "\n", 400), 321, 11},
+      {"one huge line", "A.ZIP        " + std::string(20000, 'h') + "\n", 0, 16382},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    lomarix::Run run;
+    NewRun(run, c.list, Settings());
+    std::memset(run.description.begin(), 'G', DescriptionBuffer::size());
+    std::vector<std::string> lines = Lookup(run, "A.ZIP");
+    ASSERT_EQ(c.whole_lines + 1, lines.size());
+    for (std::size_t i = 0; i < c.whole_lines; ++i) EXPECT_EQ(kLine + "\n", lines[i]);
+    EXPECT_EQ(c.cut_length + 1, lines.back().size());
+    EXPECT_EQ('\n', lines.back().back());
+    EXPECT_EQ(DescriptionBuffer::size(), DescriptionFromPreviousList(run, "A.ZIP"));
+  }
+}
+
+// The list a run writes, read back by the next run, gives the same list again.
+class RoundTripTest : public PreviousListTest {
+ protected:
+  std::string List(const Settings& settings, const std::string& previous,
+                   const std::vector<std::string>& names) {
+    lomarix::Run run;
+    NewRun(run, previous, settings);
+    run.start_dir = dir_.string();
+    EXPECT_TRUE(run.list_file.Create((dir_ / "files.bbs").string()));
+    ::testing::internal::CaptureStdout();
+    for (const std::string& name : names) WriteListEntry(run, name);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(run.list_file.Close());
+    return ReadAll(dir_ / "files.bbs");
+  }
+};
+
+TEST_F(RoundTripTest, SecondRunKeepsEveryDescription) {
+  const std::string kCol(13, ' ');
+  // The first run takes its descriptions from this list.
+  const std::string kSource = "A.ZIP        Plain description\n" + kCol +
+                              "second line\n"
+                              "B.ZIP        1995: starts with a digit\n"
+                              "C.ZIP        Title\n" +
+                              kCol + "  indented\n" + kCol +
+                              "  indented too\n"
+                              "D.ZIP\n"
+                              "E.ISO        A big file\n" +
+                              kCol +
+                              "on two lines\n"
+                              "F.ZIP        [FREE] looks like the user string\n";
+  struct Area {
+    const char* why;
+    std::vector<std::string> names;
+    const char* copied;  // a text the first run took from the source
+  } areas[] = {
+      {"all kinds of entries",
+       {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ISO", "F.ZIP"},
+       "second line"},
+      {"continuation lines all indented", {"C.ZIP"}, "  indented too"},
+      {"a size too wide for its field", {"E.ISO"}, "on two lines"},
+      {"a single-line description", {"F.ZIP"}, "looks like the user string"},
+  };
+  struct Layout {
+    char file_size;
+    char file_date;
+    const char* user_string;
+    std::uint16_t allign;
+    char diz_left;
+  } layouts[] = {
+      {'N', 'N', "", 0, 'N'},       {'B', 'N', "", 0, 'N'},       {'K', 'Y', "", 0, 'N'},
+      {'B', 'Y', "[FREE]", 0, 'N'}, {'N', 'N', "", 30, 'N'},      {'B', 'Y', "", 40, 'N'},
+      {'B', 'Y', "", 20, 'N'},      {'N', 'Y', "by me", 14, 'N'}, {'K', 'N', "", 100, 'N'},
+      {'B', 'N', "", 150, 'N'},     {'K', 'Y', "[FREE]", 0, 'Y'}, {'N', 'N', "#", 14, 'Y'},
+  };
+  std::ofstream(dir_ / "E.ISO").close();
+  fs::resize_file(dir_ / "E.ISO", 123456789);  // sparse: nine digits in bytes
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "F.ZIP"}) {
+    Write(name, "data");
+  }
+  for (const Layout& layout : layouts) {
+    for (const Area& area : areas) {
+      Settings settings;
+      settings.file_size = layout.file_size;
+      settings.file_date = layout.file_date;
+      settings.user_string = layout.user_string;
+      settings.allign = layout.allign;
+      settings.diz_left = layout.diz_left;
+      SCOPED_TRACE(std::string(area.why) + ", FILESIZE " + layout.file_size + ", FILEDATE " +
+                   layout.file_date + ", USERSTRING '" + layout.user_string + "', ALLIGN " +
+                   std::to_string(layout.allign) + ", DIZLEFT " + layout.diz_left);
+      std::string first = List(settings, kSource, area.names);
+      EXPECT_NE(std::string::npos, first.find(area.copied));
+      std::string second = List(settings, first, area.names);
+      EXPECT_EQ(first, second);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lomarix
