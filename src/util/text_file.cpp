@@ -145,14 +145,10 @@ void TextWriter::Write(const char* text, std::size_t length) {
 void TextWriter::Write(const char* text) { Write(text, std::strlen(text)); }
 
 void TextWriter::WriteSpaces(long count) {
-  static const char kBlanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  static const std::string kBlanks(64, ' ');
   while (count > 0) {
     std::size_t now = count > 64 ? 64 : static_cast<std::size_t>(count);
-    Put(kBlanks, now);
+    Put(kBlanks.data(), now);
     count -= static_cast<long>(now);
   }
 }
