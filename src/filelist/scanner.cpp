@@ -1,7 +1,6 @@
 #include "filelist/scanner.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "config/settings.h"
