@@ -16,6 +16,7 @@ printf 'ARCHIVE=ZIP\r\nEXCEPTFILE=files.*\r\nFILEDATE=Y\r\nUSERSTRING=[sysop]\x1
 run_lomarix
 expect_rc 0
 expect_file_crlf "$AREA/files.bbs" $'b.txt        07-03-1999 [sysop] \n'
+rm "$AREA/files.bbs"
 printf 'ARCHIVE=ZIP\nEXCEPTFILE=files.*\nFILESIZE=B' >"$BIN/lomarix.cfg"
 run_lomarix
 expect_rc 0

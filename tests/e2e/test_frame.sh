@@ -28,14 +28,15 @@ for args in "-x -h" "-" "/" "-1" "-Z"; do
 done
 
 # Arguments without a leading - or / are ignored; the run lists the current directory.
+# The new list is met by the scan like any other file.
 run_lomarix somedir another
 expect_rc 0
-expect_stdout "${BANNER}"$'\n Files: 0 / dized: 0\n'
-expect_file "$AREA/files.bbs" ""
+expect_stdout "${BANNER}files.bbs      "$'\n\n Files: 1 / dized: 0\n'
+expect_file_crlf "$AREA/files.bbs" $'files.bbs    \n'
 
 # An empty area lists nothing but the list itself.
 rm "$AREA/files.bbs"
-write_basic_config 'EXCEPTFILE='
+write_basic_config 'EXCEPTFILE=FILES.*'
 run_lomarix
 expect_rc 0
 expect_stdout "${BANNER}"$'\n Files: 0 / dized: 0\n'
@@ -50,9 +51,9 @@ expect_rc 0
 expect_stdout "${BANNER}a.txt          "$'\n\n Files: 1 / dized: 0\n'
 expect_file_crlf "$AREA/files.bbs" $'a.txt             1K 03-02-2001 \n'
 run_lomarix -s -d
-expect_file_crlf "$AREA/files.bbs" $'a.txt\n'
+expect_file_crlf "$AREA/files.bbs" $'a.txt        \n'
 run_lomarix -sx -dn
-expect_file_crlf "$AREA/files.bbs" $'a.txt\n'
+expect_file_crlf "$AREA/files.bbs" $'a.txt        \n'
 
 # A TMPDIR that cannot be entered stops the default mode before the list is touched.
 write_basic_config 'TMPDIR=/nonexistent/lomarix'
@@ -70,7 +71,7 @@ write_basic_config 'EXCEPTFILE=FILES.*'
 run_lomarix
 expect_rc 0
 expect_missing "$AREA/files.bak"
-expect_file_crlf "$AREA/files.bbs" $'a.txt\n'
+expect_file_crlf "$AREA/files.bbs" $'a.txt        \n'
 
 printf 'old list\r\n' >"$AREA/files.bbs"
 printf 'older backup\r\n' >"$AREA/files.bak"
@@ -84,7 +85,7 @@ expect_file "$AREA/files.bak" $'old list\r\n'
 write_basic_config 'CREATEBAKDESC=Y' 'SORTFILES=Y'
 run_lomarix
 expect_rc 0
-expect_file_crlf "$AREA/files.bbs" $'a.txt\nfiles.bak\nfiles.bbs\n'
+expect_file_crlf "$AREA/files.bbs" $'a.txt        \nfiles.bak    \nfiles.bbs    \n'
 expect_stdout "${BANNER}a.txt          "$'\n'"files.bak      "$'\n'"files.bbs      "$'\n\n Files: 3 / dized: 0\n'
 
 # An absolute BBSFILE inside the start directory is backed up too.
@@ -92,7 +93,7 @@ write_basic_config "BBSFILE=$AREA/files.bbs" 'EXCEPTFILE=FILES.*' 'CREATEBAKDESC
 rm -f "$AREA/files.bak"
 run_lomarix
 expect_rc 0
-expect_file_crlf "$AREA/files.bak" $'a.txt\nfiles.bak\nfiles.bbs\n'
+expect_file_crlf "$AREA/files.bak" $'a.txt        \nfiles.bak    \nfiles.bbs    \n'
 
 # A list outside the start directory is overwritten without a backup; the area is untouched.
 mkdir -p "$WORK/lists"
@@ -101,7 +102,7 @@ cp "$AREA/files.bbs" "$WORK/area-files.bbs"
 write_basic_config "BBSFILE=$WORK/lists/area1.bbs" 'EXCEPTFILE=FILES.*' 'CREATEBAKDESC=Y'
 run_lomarix
 expect_rc 0
-expect_file_crlf "$WORK/lists/area1.bbs" $'a.txt\n'
+expect_file_crlf "$WORK/lists/area1.bbs" $'a.txt        \n'
 expect_missing "$WORK/lists/area1.bak"
 expect_same_file "$WORK/area-files.bbs" "$AREA/files.bbs"
 
