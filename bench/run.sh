@@ -66,6 +66,7 @@ mkdir -p "$out"
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
 cc -O2 -o "$WORK/spawn_loop" "$here/spawn_loop.c"
+cc -O2 -o "$WORK/own_cpu" "$here/own_cpu.c"
 
 # --- The shipped configuration's ZIP format: the loops run the same programs and switches. ---
 shipped=$root/lomarix.cfg
@@ -169,25 +170,28 @@ make_bin bin_shipped
 make_bin bin_altdiz ALTDIZ=desc.sdi
 
 # --- Measuring ---
-declare -A SAMPLES RSS WHAT FILES RESULT SCEN ORDER_SEEN
+declare -A SAMPLES OWN RSS WHAT FILES RESULT SCEN
 ORDER=()
 LAST_RC=0
 
 # Runs the command in DIR under /usr/bin/time; the wall time goes to LAST_US (microseconds),
-# the peak resident set of the largest process to LAST_RSS (KiB), the console to KEY.stdout.
+# the peak resident set of the largest process to LAST_RSS (KiB), the CPU time of the command's
+# own process without its children to LAST_OWN (seconds), the console to KEY.stdout.
 timed() {
   local key=$1 dir=$2 t0 t1
   shift 2
   cd "$dir"
   t0=$EPOCHREALTIME
   set +e
-  /usr/bin/time -f %M -o "$WORK/time.out" "$@" >"$WORK/$key.stdout" 2>"$WORK/$key.stderr"
+  /usr/bin/time -f %M -o "$WORK/time.out" "$WORK/own_cpu" "$WORK/own.out" "$@" \
+    >"$WORK/$key.stdout" 2>"$WORK/$key.stderr"
   LAST_RC=$?
   set -e
   t1=$EPOCHREALTIME
   cd "$WORK"
   LAST_US=$(( ${t1/./} - ${t0/./} ))
   LAST_RSS=$(tail -n 1 "$WORK/time.out")
+  LAST_OWN=$(cat "$WORK/own.out")
   if [ "$LAST_RC" != 0 ]; then
     echo "bench: $key ended with exit code $LAST_RC"
     tail -n 5 "$WORK/$key.stdout"
@@ -211,6 +215,7 @@ rounds() {
     for key in "$@"; do
       "run_$key"
       SAMPLES[$key]="${SAMPLES[$key]:-} $LAST_US"
+      OWN[$key]="${OWN[$key]:-} $LAST_OWN"
       if [ "${RSS[$key]:-0}" -lt "$LAST_RSS" ]; then RSS[$key]=$LAST_RSS; fi
     done
   done
@@ -220,9 +225,9 @@ rounds() {
   done
 }
 
-median_us() {
-  tr ' ' '\n' <<<"${SAMPLES[$1]}" | grep . | sort -n |
-    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+median() {
+  tr ' ' '\n' <<<"$1" | grep . | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 summary_of() {  # "Files: N / dized: M" of the program's last console
@@ -312,8 +317,11 @@ rounds "$runs_fast" index
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # --- The table ---
-declare -A MED
-for key in "${ORDER[@]}"; do MED[$key]=$(median_us "$key"); done
+declare -A MED MED_OWN
+for key in "${ORDER[@]}"; do
+  MED[$key]=$(median "${SAMPLES[$key]}")
+  MED_OWN[$key]=$(median "${OWN[$key]}")
+done
 
 ratio() { awk -v a="${MED[$1]}" -v b="${MED[$2]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 verdict() {  # FIGURE LIMIT: PASS when figure <= limit (or "-" in a smoke run)
@@ -325,13 +333,14 @@ csv=$out/results.csv
 txt=$out/results.txt
 rows=()
 row() { rows+=("$(printf '%s\t' "$@")"); }
-row scenario case files runs wall_s peak_mib mem files_per_s ratio target verdict result
+row scenario case files runs wall_s own_cpu_s peak_mib mem files_per_s ratio target verdict result
 
 case_row() {
-  local key=$1 med runs wall mib fps mem judged="-" target="-"
+  local key=$1 med runs wall own mib fps mem judged="-" target="-"
   med=${MED[$key]}
   runs=$(wc -w <<<"${SAMPLES[$key]}")
   wall=$(awk -v u="$med" 'BEGIN { printf "%.3f", u / 1e6 }')
+  own=$(awk -v s="${MED_OWN[$key]}" 'BEGIN { printf "%.3f", s }')
   mib=$(awk -v k="${RSS[$key]}" 'BEGIN { printf "%.1f", k / 1024 }')
   fps=$(awk -v u="$med" -v n="${FILES[$key]}" 'BEGIN { printf "%d", (u > 0 ? n * 1e6 / u : 0) }')
   mem="-"
@@ -340,7 +349,7 @@ case_row() {
     target="< 2 s"
     judged=$(verdict "$wall" 1.999)
   fi
-  row "${SCEN[$key]}" "${WHAT[$key]}" "${FILES[$key]}" "$runs" "$wall" "$mib" "$mem" "$fps" \
+  row "${SCEN[$key]}" "${WHAT[$key]}" "${FILES[$key]}" "$runs" "$wall" "$own" "$mib" "$mem" "$fps" \
     - "$target" "$judged" "${RESULT[$key]}"
 }
 
@@ -348,10 +357,17 @@ ratio_row() {  # SCENARIO TEXT A B LIMIT ("-": shown, not judged)
   local r
   r=$(ratio "$3" "$4")
   if [ "$5" = "-" ]; then
-    row "$1" "$2" - - - - - - "$r" "(info)" - -
+    row "$1" "$2" - - - - - - - "$r" "(info)" - -
   else
-    row "$1" "$2" - - - - - - "$r" "<= $5" "$(verdict "$r" "$5")" -
+    row "$1" "$2" - - - - - - - "$r" "<= $5" "$(verdict "$r" "$5")" -
   fi
+}
+
+extra_cpu_row() {  # SCENARIO PROGRAM LOOP: own CPU beyond the loop's, per archive
+  local us
+  us=$(awk -v a="${MED_OWN[$2]}" -v b="${MED_OWN[$3]}" -v n="${FILES[$2]}" \
+    'BEGIN { printf "%.0f", (a - b) * 1e6 / n }')
+  row "$1" "own CPU beyond the loop's, us per archive" - - - - - - - "$us" "(info)" - -
 }
 
 for key in "${ORDER[@]}"; do [ "${SCEN[$key]}" = 1 ] && case_row "$key"; done
@@ -363,16 +379,20 @@ ratio_row 1 "ratio sorted / unsorted, $large files" "plain_${large}_sorted" "pla
 for key in zip_diz loop_diz shell_diz; do case_row $key; done
 ratio_row 2 "ratio program / posix_spawn loop" zip_diz loop_diz 1.10
 ratio_row 2 "ratio shell loop / posix_spawn loop" shell_diz loop_diz -
+extra_cpu_row 2 zip_diz loop_diz
 for key in zip_sdi loop_sdi; do case_row $key; done
 ratio_row 3 "ratio program / posix_spawn loop x2" zip_sdi loop_sdi 1.10
+extra_cpu_row 3 zip_sdi loop_sdi
 for key in add_f loop_add; do case_row $key; done
 ratio_row 4 "ratio program / packer loop" add_f loop_add 1.10
+extra_cpu_row 4 add_f loop_add
 case_row index
 
 {
   echo "Lomarix benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')$( [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ] && echo ' (work tree changed)')"
   echo "nproc $(nproc), load average at start $load_start, at end $load_end$( [ "$smoke" = 1 ] && echo ', SMOKE RUN: sizes tiny, targets not judged')"
-  echo "wall: median of the runs; peak: largest resident set of any one process (/usr/bin/time %M)"
+  echo "wall: median of the runs; own_cpu: median CPU time of the measured process itself, without"
+  echo "the archivers it ran; peak: largest resident set of any one process (/usr/bin/time %M)"
   echo
   printf '%s\n' "${rows[@]}" | sed 's/\t$//' | awk -F'\t' '
     { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } n = NF > n ? NF : n }

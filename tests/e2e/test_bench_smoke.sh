@@ -13,10 +13,10 @@ CSV=$OUT/results.csv
 if [ ! -f "$CSV" ]; then
   fail "results.csv was not written"
 else
-  head -n 1 "$CSV" | grep -q '^scenario,case,files,runs,wall_s,peak_mib,mem,files_per_s,ratio,target,verdict,result$' ||
+  head -n 1 "$CSV" | grep -q '^scenario,case,files,runs,wall_s,own_cpu_s,peak_mib,mem,files_per_s,ratio,target,verdict,result$' ||
     fail "results.csv has another header: $(head -n 1 "$CSV")"
-  # Twelve measured cases and eight ratios, every one of them with a figure.
-  [ "$(grep -c '' "$CSV")" = 21 ] || fail "results.csv has $(grep -c '' "$CSV") lines, expected 21"
+  # Twelve measured cases, eight ratios and three figures of own CPU per archive.
+  [ "$(grep -c '' "$CSV")" = 24 ] || fail "results.csv has $(grep -c '' "$CSV") lines, expected 24"
   [ "$(grep -c '^[0-9],"\?ratio ' "$CSV")" = 8 ] || fail "results.csv lacks ratio rows"
   ! grep -q ',nan\|,inf' "$CSV" || fail "results.csv holds a figure that is no number"
   # Every description was found, so the generated areas still say what the harness means.
