@@ -1,0 +1,56 @@
+# A run killed in the middle of a large area leaves the old list complete in its backup, and
+# the documented recovery (the backup back in place, then a new run) loses no description.
+# The unpacker stand-in kills the program at its 3000th call, so the moment is always the same.
+source "$(dirname "$0")/lib.sh" "$@"
+
+FILES=20000
+(cd "$AREA" && seq -f 'F%05g.ZIP' 1 "$FILES" | xargs touch)
+awk -v files="$FILES" 'BEGIN { for (i = 1; i <= files; i++)
+  printf "F%05d.ZIP   Old description of file %d\r\n             and its second line\r\n", i, i }' \
+  >"$WORK/old.bbs"
+
+cat >"$BIN/unpack-and-kill" <<'SH'
+#!/bin/sh
+count=$(cat "$COUNTER" 2>/dev/null || echo 0)
+count=$((count + 1))
+echo "$count" >"$COUNTER"
+[ "$count" = 3000 ] && kill -"$KILL_SIGNAL" "$PPID"
+exit 0
+SH
+chmod +x "$BIN/unpack-and-kill"
+export COUNTER=$WORK/counter
+# The program's private temporary directory goes under this one, to see what a kill leaves.
+SYSTMP=$WORK/systmp
+mkdir -p "$SYSTMP"
+
+for signal in KILL TERM; do
+  export KILL_SIGNAL=$signal
+  rm -f "$COUNTER" "$AREA/files.bak"
+  cp "$WORK/old.bbs" "$AREA/files.bbs"
+  write_basic_config 'EXCEPTFILE=FILES.*' 'SORTFILES=Y' "UNPACKER=$BIN/unpack-and-kill"
+  sed -i "s|^UNPACKER=/usr/bin/unzip$||" "$BIN/lomarix.cfg"
+  # (The shell's own note on the killed child goes to the null device.)
+  TMPDIR=$SYSTMP run_lomarix 2>/dev/null
+  [ "$RC" -gt 128 ] || fail "$signal: the run was not killed (exit code $RC)"
+  expect_same_file "$WORK/old.bbs" "$AREA/files.bak"
+  [ "$(cat "$COUNTER")" = 3000 ] || fail "$signal: $(cat "$COUNTER") unpacker runs"
+  # A terminating signal that can be caught still removes the private directory.
+  if [ "$signal" = TERM ] && [ -n "$(ls -A "$SYSTMP")" ]; then
+    fail "TERM left $(ls -A "$SYSTMP")"
+  fi
+  # SIGKILL cannot be caught: its private directory stays behind, holding nothing of value.
+  rm -rf "${SYSTMP:?}"/*
+
+  # Recovery: the backup goes back in place and the next run finds every old description.
+  mv "$AREA/files.bak" "$AREA/files.bbs"
+  write_basic_config 'EXCEPTFILE=FILES.*' 'SORTFILES=Y' 'CREATEBAKDESC=Y'
+  sed -i 's/^ARCHIVE=ZIP$/ARCHIVE=ARJ/' "$BIN/lomarix.cfg"
+  TMPDIR=$SYSTMP run_lomarix
+  expect_rc 0
+  tail -1 "$WORK/stdout" | grep -qx " Files: $FILES / dized: $FILES" ||
+    fail "$signal: recovery run: $(tail -1 "$WORK/stdout")"
+  expect_same_file "$WORK/old.bbs" "$AREA/files.bbs"
+  expect_same_file "$WORK/old.bbs" "$AREA/files.bak"
+done
+
+finish
