@@ -1,0 +1,134 @@
+# The page made from a list: the section sequence, the column text and its sticky flag,
+# continuation lines, entries without description, and the column from ALLIGN or from nowhere.
+source "$(dirname "$0")/lib.sh" "$@"
+cp "$SOURCE_DIR/tests/e2e/data/index_test.htm" "$BIN/lomarix.htm"
+write_basic_config
+
+# Descriptions start at 0-based column 28. The list mixes CR LF and LF lines; its last line
+# has no line end.
+pad=$(printf '%40s' '')
+{
+  printf '  intro before any entry\r\n'
+  printf 'OLD.TXT\r\n'
+  printf '%s%s\r\n' "FIRST.ZIP${pad:0:21}" 'First & only'
+  printf 'GAME.ZIP     12345 01-02-93 A game\r\n'
+  printf '%s%s\n' "${pad:0:28}" 'more text'
+  printf '  too short\n'
+  printf '\t\t\t\tand more\r\n'
+  printf '%s\r\n' "${pad:0:32}"
+  printf 'NODESC.ZIP      10 01-02-93 \r\n'
+  printf '%s%s\n' "LATER.ZIP${pad:0:19}" '<Later>'
+  printf 'ONLY.ZIP'
+} >"$AREA/files.bbs"
+run_lomarix -i
+expect_rc 0
+expect_stdout "${BANNER}"$'Create index.htm:\nAuto allign=29\n\nDescription exported: 6\n'
+expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
+H[area] 100% %d
+B[OLD.TXT|OLD.TXT|||%s]
+D[ ||]
+F
+B[FIRST.ZIP|FIRST.ZIP|||%s]
+D[First &amp; only
+||]
+F
+B[GAME.ZIP|GAME.ZIP|||%s]
+C[12345 01-02-93|||]
+D[A game
+||]
+E[more text
+||]
+E[and more
+||]
+E[
+||]
+F
+B[NODESC.ZIP|NODESC.ZIP|||%s]
+C[10 01-02-93|||]
+D[ ||]
+F
+B[LATER.ZIP|LATER.ZIP|||%s]
+C[|||]
+D[&lt;Later&gt;
+||]
+F
+B[ONLY.ZIP|ONLY.ZIP|||%s]
+D[ ||]
+F
+G
+'
+
+# Two blanks before the column keep one blank at the end of the column text; an entry whose
+# only description is on a continuation line writes it through the first-line section.
+{
+  printf '%-14s%s\r\n' A.ZIP '123 01-02-93  Desc' B.ZIP '456 01-02-93  '
+  printf '%s%s\r\n' "${pad:0:28}" 'Later line'
+} >"$AREA/files.bbs"
+rm -f "$AREA/index.htm"
+run_lomarix -i
+expect_rc 0
+expect_stdout "${BANNER}"$'Create index.htm:\nAuto allign=29\n\nDescription exported: 2\n'
+expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
+H[area] 100% %d
+B[A.ZIP|A.ZIP|||%s]
+C[123 01-02-93 |||]
+D[Desc
+||]
+F
+B[B.ZIP|B.ZIP|||%s]
+C[456 01-02-93 |||]
+D[Later line
+||]
+F
+G
+'
+
+# No column anywhere and ALLIGN 0: no description is written, and the column text is the rest
+# of the line with its line end.
+printf 'A.ZIP  1 x\r\nB.ZIP\r\n' >"$AREA/files.bbs"
+run_lomarix -i
+expect_rc 0
+expect_stdout "${BANNER}"$'Create index.htm:\n\nDescription exported: 2\n'
+expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
+H[area] 100% %d
+B[A.ZIP|A.ZIP|||%s]
+C[1 x
+|||]
+D[ ||]
+F
+B[B.ZIP|B.ZIP|||%s]
+D[ ||]
+F
+G
+'
+
+# ALLIGN gives the column when no continuation line does (entry lines are not looked at).
+write_basic_config ALLIGN=20
+printf 'A.ZIP     9 Text here\r\nB.ZIP\r\n' >"$AREA/files.bbs"
+run_lomarix -i
+expect_rc 0
+expect_stdout "${BANNER}"$'Create index.htm:\n\nDescription exported: 2\n'
+expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
+H[area] 100% %d
+B[A.ZIP|A.ZIP|||%s]
+C[9 Text he|||]
+D[re
+||]
+F
+B[B.ZIP|B.ZIP|||%s]
+D[ ||]
+F
+G
+'
+
+# An empty list: head, page end and a count of 0.
+write_basic_config
+: >"$AREA/files.bbs"
+run_lomarix -i
+expect_rc 0
+expect_stdout "${BANNER}"$'Create index.htm:\n\nDescription exported: 0\n'
+expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
+H[area] 100% %d
+G
+'
+finish
