@@ -133,7 +133,11 @@ class AddWalk {
       std::printf(kWriteFailed);
       return;
     }
+    // Ctrl-C or a hang-up while the packer runs would leave the archive cut and take its copy
+    // with the temporary directory: the signal waits until the archive is whole again.
+    platform::HoldTerminatingSignals();
     const char* outcome = PackWithCopy();
+    platform::ReleaseTerminatingSignals();
     RemoveFile(temp_diz_path_);
     std::printf("%s", outcome);
   }

@@ -84,6 +84,12 @@ std::string OwnProgramPath(const char* argv0);
 // signal). Returns its path with a trailing separator, or "" when it cannot be made.
 std::string MakePrivateTempDir();
 
+// Between these two an interrupt, hang-up or termination signal is only noted, and the
+// process ends on it at the release: for a step that must not be cut in half, such as an
+// archive that a packer rewrites and that is put back from its copy when the packer fails.
+void HoldTerminatingSignals();
+void ReleaseTerminatingSignals();
+
 // Flushes standard output, removes the private temporary directory and ends the process.
 [[noreturn]] void ExitProcess(int code);
 

@@ -45,10 +45,25 @@ void RemovePrivateDir() {
   g_private_dir[0] = '\0';
 }
 
+// While a step that must not be cut in half runs, a terminating signal is only noted here.
+volatile sig_atomic_t g_hold_signals = 0;
+volatile sig_atomic_t g_held_signal = 0;
+
 void OnTerminatingSignal(int sig) {
+  if (g_hold_signals) {
+    g_held_signal = sig;
+    return;
+  }
   RemovePrivateDir();
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+void CatchTerminatingSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnTerminatingSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
 }
 
 int saved_stdout = -1;
@@ -301,12 +316,23 @@ std::string MakePrivateTempDir() {
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) return "";
   std::strcpy(g_private_dir, buffer.data());
-  struct sigaction action{};
-  action.sa_handler = OnTerminatingSignal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+  CatchTerminatingSignals();
   std::atexit(RemovePrivateDir);
   return std::string(g_private_dir) + "/";
+}
+
+void HoldTerminatingSignals() {
+  g_held_signal = 0;
+  g_hold_signals = 1;
+  CatchTerminatingSignals();
+}
+
+void ReleaseTerminatingSignals() {
+  g_hold_signals = 0;
+  if (g_held_signal != 0) {
+    std::fflush(stdout);
+    OnTerminatingSignal(g_held_signal);
+  }
 }
 
 [[noreturn]] void ExitProcess(int code) {
