@@ -17,7 +17,10 @@ bool LineReader::Open(const std::string& path, FileMode mode) {
   if (file_ == nullptr) return false;
   mode_ = mode;
   at_end_ = false;
-  buffer_.resize(kReadChunk);
+  if (capacity_ < kReadChunk) {
+    buffer_.reset(new char[kReadChunk]);
+    capacity_ = kReadChunk;
+  }
   begin_ = end_ = 0;
   return true;
 }
@@ -27,9 +30,12 @@ void LineReader::OpenMemory(std::string data, FileMode mode) {
   memory_ = true;
   mode_ = mode;
   at_end_ = false;
-  buffer_.assign(data.begin(), data.end());
+  buffer_.reset(new char[data.size() + 1]);
+  capacity_ = data.size() + 1;
+  std::memcpy(buffer_.get(), data.data(), data.size());
+  memory_size_ = data.size();
   begin_ = 0;
-  end_ = buffer_.size();
+  end_ = memory_size_;
 }
 
 void LineReader::Close() {
@@ -44,7 +50,7 @@ bool LineReader::Fill() {
     at_end_ = true;
     return false;
   }
-  std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  std::size_t got = std::fread(buffer_.get(), 1, capacity_, file_);
   begin_ = 0;
   end_ = got;
   if (got == 0) at_end_ = true;
@@ -93,11 +99,11 @@ bool LineReader::ReadLine(std::string& line) {
 
 bool LineReader::Seek(long offset, int whence) {
   if (memory_) {
-    long size = static_cast<long>(buffer_.size());
+    long size = static_cast<long>(memory_size_);
     long target = whence == SEEK_SET ? offset : whence == SEEK_END ? size + offset : -1;
     if (target < 0 || target > size) return false;
     begin_ = static_cast<std::size_t>(target);
-    end_ = buffer_.size();
+    end_ = memory_size_;
     at_end_ = false;
     return true;
   }
@@ -108,7 +114,7 @@ bool LineReader::Seek(long offset, int whence) {
 }
 
 long LineReader::Size() {
-  if (memory_) return static_cast<long>(buffer_.size());
+  if (memory_) return static_cast<long>(memory_size_);
   if (file_ == nullptr) return 0;
   long here = std::ftell(file_);
   std::fseek(file_, 0, SEEK_END);

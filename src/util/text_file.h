@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,11 @@ class LineReader {
   bool memory_ = false;
   FileMode mode_ = FileMode::kText;
   bool at_end_ = false;
-  std::vector<char> buffer_;
+  // Not a vector: a reader is opened per extracted description, and zero-filling 64 KiB each
+  // time was most of the program's own work per archive.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t memory_size_ = 0;  // the bytes held in memory mode
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
 };
