@@ -41,9 +41,9 @@ for tool in /usr/bin/time cc awk zip unzip; do
 done
 
 if [ "$smoke" = 1 ]; then
-  small=20 large=200 archives=5 runs_fast=1 runs_slow=1
+  small=20 large=200 archives=5 big_archives=3 big_kib=64 runs_fast=1 runs_slow=1
 else
-  small=10000 large=100000 archives=1000
+  small=10000 large=100000 archives=1000 big_archives=200 big_kib=1024
 fi
 
 if [ -z "$program" ]; then
@@ -142,9 +142,9 @@ printf 'Benchmark archive\r\nwith a two-line desc.sdi\r\n' >"$WORK/tpl_sdi/desc.
 
 # COUNT copies of a template archive in DIR, and their full paths in DIR.lst.
 make_archive_area() {
-  local dir=$1 template=$2
+  local dir=$1 template=$2 count=${3:-$archives}
   mkdir -p "$dir"
-  awk -v n="$archives" 'BEGIN { for (i = 0; i < n; i++) printf "A%07d.ZIP\n", i }' >"$dir.names"
+  awk -v n="$count" 'BEGIN { for (i = 0; i < n; i++) printf "A%07d.ZIP\n", i }' >"$dir.names"
   (cd "$dir" && xargs -a "$dir.names" tee <"$template" >/dev/null)
   sed "s|^|$dir/|" "$dir.names" >"$dir.lst"
 }
@@ -157,6 +157,14 @@ make_archive_area "$WORK/add_pristine" "$WORK/tpl_sdi.zip"
 awk '{ printf "%-13sDescription of %s for the add mode\r\n%13ssecond line of it\r\n", $1, $1, "" }' \
   "$WORK/add_pristine.names" >"$WORK/add_pristine/files.bbs"
 sed "s|^|$WORK/add_area/|" "$WORK/add_pristine.names" >"$WORK/add_area.lst"
+# The same with archives of a size met on real boards: an incompressible payload of big_kib.
+mkdir -p "$WORK/tpl_big"
+head -c $((big_kib * 1024)) /dev/urandom >"$WORK/tpl_big/DATA.BIN"
+(cd "$WORK/tpl_big" && zip -q -X -0 ../tpl_big.zip DATA.BIN)
+make_archive_area "$WORK/add_big_pristine" "$WORK/tpl_big.zip" "$big_archives"
+awk '{ printf "%-13sDescription of %s for the add mode\r\n%13ssecond line of it\r\n", $1, $1, "" }' \
+  "$WORK/add_big_pristine.names" >"$WORK/add_big_pristine/files.bbs"
+sed "s|^|$WORK/add_big_area/|" "$WORK/add_big_pristine.names" >"$WORK/add_big_area.lst"
 mkdir -p "$WORK/add_loop_tmp" "$WORK/unpack_tmp"
 printf 'Description for the packer loop\r\nsecond line of it\r\n' >"$WORK/add_loop_tmp/file_id.diz"
 
@@ -299,6 +307,21 @@ run_loop_add() {
 }
 check_loop_add() { RESULT[loop_add]="$archives packer runs"; }
 
+reset_add_big_area() { rm -rf "$WORK/add_big_area"; cp -a "$WORK/add_big_pristine" "$WORK/add_big_area"; }
+define_case add_big 4 "add mode -f, archives of $big_kib KiB" "$big_archives"
+run_add_big() { reset_add_big_area; timed add_big "$WORK/add_big_area" "$WORK/bin_shipped/lomarix" -f; }
+check_add_big() {
+  expect_stderr_empty add_big
+  RESULT[add_big]=$(grep -o 'Description added: [0-9]*' "$WORK/add_big.stdout" || echo "no count")
+}
+define_case loop_big 4 "loop: posix_spawn packer x1, $big_kib KiB" "$big_archives"
+run_loop_big() {
+  reset_add_big_area
+  timed loop_big "$WORK" "$WORK/spawn_loop" "$WORK/add_loop_tmp" "$WORK/add_big_area.lst" \
+    file_id.diz -- "$packer" "${add[@]}"
+}
+check_loop_big() { RESULT[loop_big]="$big_archives packer runs"; }
+
 # Scenario 5: the index of the large list.
 define_case index 5 "index mode, $large-entry list" "$large"
 run_index() { rm -f "$WORK/index_area/index.htm"; timed index "$WORK/index_area" "$WORK/bin_shipped/lomarix" -i; }
@@ -313,6 +336,7 @@ rounds "$runs_slow" "plain_${large}_unsorted" "plain_${large}_sorted"
 rounds "$runs_fast" zip_diz loop_diz shell_diz
 rounds "$runs_fast" zip_sdi loop_sdi
 rounds "$runs_fast" add_f loop_add
+rounds "$runs_fast" add_big loop_big
 rounds "$runs_fast" index
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -386,6 +410,9 @@ extra_cpu_row 3 zip_sdi loop_sdi
 for key in add_f loop_add; do case_row $key; done
 ratio_row 4 "ratio program / packer loop" add_f loop_add 1.10
 extra_cpu_row 4 add_f loop_add
+for key in add_big loop_big; do case_row $key; done
+ratio_row 4 "ratio program / packer loop, $big_kib KiB archives" add_big loop_big 1.10
+extra_cpu_row 4 add_big loop_big
 case_row index
 
 {
