@@ -200,14 +200,16 @@ bool AppendLine(DescriptionBuffer& buffer, std::size_t& used, const char* text,
 
 struct PreviousList::Index {
   struct Key {
-    char name[kMaxName];
+    char name[kMaxName];    // upper-cased
+    char stored[kMaxName];  // as the list has it
     std::uint8_t length;
     std::size_t line;  // offset of the entry line in `text`
 
     std::string_view view() const { return std::string_view(name, length); }
+    std::string_view stored_view() const { return std::string_view(stored, length); }
   };
   std::string text;       // the whole list, as bytes
-  std::vector<Key> keys;  // sorted by name; of equal names only the first entry
+  std::vector<Key> keys;  // sorted by upper-cased name, equal names in list order
 
   bool Load(const std::string& path);
 };
@@ -231,7 +233,10 @@ bool PreviousList::Index::Load(const std::string& path) {
       for (const char* c = at; c < next && taken < kWordRead; ++c) {
         if (*c == '\r') continue;
         if (!AboveBlank(*c)) break;
-        if (taken < kMaxName) key.name[taken] = UpperAscii(*c);
+        if (taken < kMaxName) {
+          key.name[taken] = UpperAscii(*c);
+          key.stored[taken] = *c;
+        }
         ++taken;
       }
       if (taken <= kMaxName) {
@@ -244,9 +249,6 @@ bool PreviousList::Index::Load(const std::string& path) {
   }
   std::stable_sort(keys.begin(), keys.end(),
                    [](const Key& a, const Key& b) { return a.view() < b.view(); });
-  keys.erase(std::unique(keys.begin(), keys.end(),
-                         [](const Key& a, const Key& b) { return a.view() == b.view(); }),
-             keys.end());
   keys.shrink_to_fit();
   return true;
 }
@@ -296,6 +298,14 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
                                   return key.view() < value;
                                 });
   if (found == index.keys.end() || found->view() != wanted) return 0;
+  // Names that differ only in case are different files here: each keeps its own entry, and
+  // only a name without one of its own takes the first that matches ignoring case.
+  for (auto same = found; same != index.keys.end() && same->view() == wanted; ++same) {
+    if (same->stored_view() == name) {
+      found = same;
+      break;
+    }
+  }
 
   const char* end = index.text.data() + index.text.size();
   const char* at = index.text.data() + found->line;
