@@ -159,11 +159,22 @@ const char* LineEnd(const char* at, const char* end) {
   return newline == nullptr ? end : static_cast<const char*>(newline) + 1;
 }
 
+// Where the text of an entry line starts.
+// A descript.ion as DOS shells write it ("name description", one blank between) has text
+// before position 13, where no list of ours has anything but the name; from the column on,
+// its descriptions would lose their first letters.
 // On an entry line whose own columns reach past the list's column (a size too wide for its
 // field), the column falls on or just behind the last of them; skip the rest of that word and
 // its blank, or every run would add a blank or digits to the description.
 std::size_t EntryLineStart(const std::string& line, std::size_t column,
                            const std::string& user_string) {
+  std::size_t name_end = 0;
+  while (name_end < line.size() && AboveBlank(line[name_end])) ++name_end;
+  std::size_t text = name_end;
+  while (text < line.size() && line[text] == ' ') ++text;
+  if (text > name_end && text < kFirstColumn && text < line.size() && line[text] != '\n') {
+    return text;
+  }
   if (column == 0 || column >= line.size() || !AboveBlank(line[column - 1])) return column;
   std::size_t word = column - 1;
   while (word > 0 && AboveBlank(line[word - 1])) --word;
