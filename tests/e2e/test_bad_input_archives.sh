@@ -106,6 +106,21 @@ perl -e 'local $/; my $t = <STDIN>; exit !($t =~ /\AGAME\.ZIP      good text\r\n
 entries=$(perl -ne 'print "$1 " if /^([\x21-\xff]+)/' "$AREA/files.bbs")
 [ "$entries" = "GAME.ZIP NEXT.ZIP " ] || fail "entries of the new list: $entries"
 
+# A previous list with a description line of 1 MiB: the backup keeps it, the new list takes
+# what fits the description buffer, and the next entry keeps its description.
+{
+  printf 'GAME.ZIP      '
+  head -c 1048576 /dev/zero | tr '\0' 'x'
+  printf '\r\nNEXT.ZIP      another\r\n'
+} >"$WORK/long.bbs"
+cp "$WORK/long.bbs" "$AREA/files.bbs"
+run_lomarix
+expect_rc 0
+expect_same_file "$WORK/long.bbs" "$AREA/files.bak"
+perl -e 'local $/; my $t = <STDIN>; exit !($t =~ /\AGAME\.ZIP      x{100,16384}\r\n/ &&
+  $t =~ /^NEXT\.ZIP      another\r\n\z/m && length($t) < 20000)' <"$AREA/files.bbs" ||
+  fail "the list after a 1 MiB line: $(head -c 100 "$AREA/files.bbs")"
+
 # Templates of random bytes and of conversions that printf would act on: the page is written,
 # and nothing but %s and %% is taken as a conversion.
 printf 'GAME.ZIP      A <b>game</b> & more\r\n              second line\r\n' >"$AREA/files.bbs"
