@@ -31,16 +31,21 @@ printf '%s\r\n' \
   'README.TXT   1999 notes' >"$WORK/descript.ion"
 printf 'ONE.DAT      [free] single line' >>"$WORK/descript.ion"
 
+# Only single-line descriptions: no continuation line shows the column.
+printf '%s\r\n' 'GAME.EXE     Space game' 'ONE.DAT      [free] single line' >"$WORK/single.ion"
+
 # Runs the program twice with the given configuration lines; the second list must be the first.
+# SOURCE names the descript.ion of the first run, TEXTS what it must have copied.
+SOURCE=$WORK/descript.ion
+TEXTS=('Disc image' 'Cool Zip v1.0' 'the best' 'by somebody' '2 players' 'notes' 'single line')
 round_trip() {
   rm -f "$AREA/files.bbs" "$AREA/files.bak"
-  cp "$WORK/descript.ion" "$AREA/descript.ion"
+  cp "$SOURCE" "$AREA/descript.ion"
   write_basic_config SORTFILES=Y EXCEPTFILE=FILES.BBS,FILES.BAK,DESCRIPT.ION "$@"
   run_lomarix
   expect_rc 0
   cp "$AREA/files.bbs" "$WORK/first.bbs"
-  for text in 'Disc image' 'Cool Zip v1.0' 'the best' 'by somebody' '2 players' 'notes' \
-    'single line'; do
+  for text in "${TEXTS[@]}"; do
     grep -q "$text" "$WORK/first.bbs" || fail "$*: the first run lost '$text'"
   done
   rm "$AREA/descript.ion"
@@ -104,4 +109,20 @@ round_trip FILESIZE=B FILEDATE=Y USERSTRING=[free] ALLIGN=20
 round_trip FILESIZE=B ALLIGN=150
 round_trip FILESIZE=K ALLIGN=90 DIZLEFT=Y
 round_trip FILEDATE=Y USERSTRING=#1 DIZLEFT=Y
+
+SOURCE=$WORK/single.ion
+TEXTS=('Space game' 'single line')
+round_trip USERSTRING=[free]
+expect_file_crlf "$WORK/first.bbs" "BIG.ISO      [free] 
+DIZ.ZIP      [free] Cool Zip v1.0
+                      the best
+GAME.EXE     [free] Space game
+NODESC.DAT   [free] 
+ONE.DAT      [free] [free] single line
+readme.txt   [free] 
+"
+rm "$AREA/DIZ.ZIP"
+round_trip FILESIZE=B FILEDATE=Y USERSTRING=[free]
+round_trip FILESIZE=B FILEDATE=Y ALLIGN=14
+round_trip FILESIZE=K FILEDATE=Y USERSTRING=[free] ALLIGN=150
 finish
