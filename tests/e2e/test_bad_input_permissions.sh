@@ -34,8 +34,16 @@ expect_file "$AREA/files.bbs" "$OLD_LIST"
 rm -f "$AREA/index.htm"
 
 # The unwritable area: run as nobody in a copy that nobody may read but not write.
+# Skipping the rest must not hide a failure of the cases above.
+skip_rest() {
+  [ "$FAILED" = 0 ] || finish
+  echo "SKIP: $1"
+  chmod -R u+w "$WORK"
+  rm -rf "$WORK"
+  exit 77
+}
 if [ "$(id -u)" = 0 ]; then
-  command -v setpriv >/dev/null || { echo "SKIP: root without setpriv"; rm -rf "$WORK"; exit 77; }
+  command -v setpriv >/dev/null || skip_rest "root without setpriv"
   as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 else
   as_user() { "$@"; }
@@ -52,10 +60,8 @@ if as_user sh -c ': >"$1/probe"' sh "$AREA" 2>/dev/null; then
   rm -f "$AREA/probe"
   chmod 555 "$AREA"
   if as_user sh -c ': >"$1/probe"' sh "$AREA" 2>/dev/null; then
-    echo "SKIP: the unprivileged user writes through mode 555"
     chmod 755 "$AREA"
-    rm -rf "$WORK"
-    exit 77
+    skip_rest "the unprivileged user writes through mode 555"
   fi
 fi
 chmod 555 "$AREA"
