@@ -305,7 +305,12 @@ run_loop_add() {
   timed loop_add "$WORK" "$WORK/spawn_loop" "$WORK/add_loop_tmp" "$WORK/add_area.lst" file_id.diz \
     -- "$packer" "${add[@]}"
 }
-check_loop_add() { RESULT[loop_add]="$archives packer runs"; }
+check_loop_add() {
+  RESULT[loop_add]="$archives packer runs"
+  if ! unzip -l "$WORK/add_area/A0000000.ZIP" | grep -q 'file_id.diz'; then
+    RESULT[loop_add]="${RESULT[loop_add]}, BUT no file_id.diz in the archives"
+  fi
+}
 
 reset_add_big_area() { rm -rf "$WORK/add_big_area"; cp -a "$WORK/add_big_pristine" "$WORK/add_big_area"; }
 define_case add_big 4 "add mode -f, archives of $big_kib KiB" "$big_archives"
