@@ -98,6 +98,14 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
   }
   if (hide) platform::RestoreStandardStreams();
 
+  // An uploaded archive may hold its description as a symbolic link (to any file of this
+  // system, or to one that the add mode would then write through), a FIFO that would block
+  // the reader, or a device: only a plain file counts as extracted.
+  if (!platform::IsPlainFile(temp_path)) platform::DeleteFile(temp_path);
+  for (const std::string& other : CaseVariants(tmp_dir, member)) {
+    if (!platform::IsPlainFile(tmp_dir + other)) platform::DeleteFile(tmp_dir + other);
+  }
+
   // Callers find the member under the name they asked for.
   if (result != -1 && !FileExists(temp_path)) {
     std::vector<std::string> variants = CaseVariants(tmp_dir, member);

@@ -20,6 +20,8 @@ bool ChangeDirectory(const std::string& path);
 
 // True when the path names something that can be opened for reading and is not a directory.
 bool CanOpenForReading(const std::string& path);
+// True when the path itself is a regular file: not a symbolic link, FIFO, device or directory.
+bool IsPlainFile(const std::string& path);
 
 // Deletes a file; false when it could not be deleted.
 bool DeleteFile(const std::string& path);
