@@ -20,13 +20,11 @@ namespace {
 constexpr char kDizName[] = "file_id.diz";
 // The archive is copied here while its packer runs, so that a failed run can be undone.
 constexpr char kArchiveCopyName[] = "archive.sav";
-constexpr std::uint16_t kNoColumn = 80;
 // A list's first word is a DOS name of at most 13 characters; 15 are looked at.
 constexpr std::size_t kMaxNameCopy = 15;
 constexpr std::size_t kMaxListName = 13;
 
 constexpr char kModeTitle[] = "Add diz mode:\n";
-constexpr char kAutoAllign[] = "Auto allign=%u\n";
 constexpr char kErrorOpen[] = "Error open %s";
 constexpr char kErrorCreate[] = "Error create file";
 constexpr char kAdding[] = "Add ";
@@ -181,17 +179,7 @@ void RunAddMode(Run& run) {
   const Settings& settings = run.settings;
   std::printf(kModeTitle);
 
-  std::uint16_t column = 0;
-  if (!DetectDescriptionColumn(settings.bbs_file, settings, column)) {
-    std::printf(kErrorOpen, settings.bbs_file.c_str());
-    ExitProgram(1);
-  }
-  if (column < kNoColumn) {
-    std::printf(kAutoAllign, static_cast<unsigned>(column + 1));
-  } else {
-    // ALLIGN 0 gives 65535, a column that no line reaches.
-    column = static_cast<std::uint16_t>(settings.allign - 1);
-  }
+  std::uint16_t column = ListDescriptionColumn(settings);
 
   LineReader list;
   if (!list.Open(settings.bbs_file, FileMode::kText)) {

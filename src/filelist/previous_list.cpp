@@ -1,10 +1,12 @@
 #include "filelist/previous_list.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "app/fatal.h"
 #include "app/run.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"
@@ -275,6 +277,20 @@ bool DetectDescriptionColumn(const std::string& path, const Settings& settings,
   if (!ScanColumns(path, settings, scan)) return false;
   column = scan.column;
   return true;
+}
+
+std::uint16_t ListDescriptionColumn(const Settings& settings) {
+  std::uint16_t column = kNoColumn;
+  if (!DetectDescriptionColumn(settings.bbs_file, settings, column)) {
+    std::printf("Error open %s", settings.bbs_file.c_str());
+    ExitProgram(1);
+  }
+  if (column < kNoColumn) {
+    std::printf("Auto allign=%u\n", static_cast<unsigned>(column + 1));
+    return column;
+  }
+  // ALLIGN 0 gives 65535, a column that no line reaches.
+  return static_cast<std::uint16_t>(settings.allign - 1);
 }
 
 std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {

@@ -24,7 +24,6 @@ constexpr char kIndexName[] = "index.htm";
 constexpr std::size_t kMaxNameOrColumnText = 256;
 // The first line of an existing page is read like the old 128-byte line buffer did.
 constexpr std::size_t kMarkerPieceSize = 128;
-constexpr std::uint16_t kNoColumnFound = 80;
 
 [[noreturn]] void ExitOpenError(const std::string& name) {
   std::printf("Error open %s", name.c_str());
@@ -154,17 +153,7 @@ void RunIndexMode(Run& run) {
   HtmlTemplate html_template;
   ReadHtmlTemplate(run, html_template);
 
-  std::uint16_t column = 0;
-  if (!DetectDescriptionColumn(settings.bbs_file, settings, column)) {
-    ExitOpenError(settings.bbs_file);
-  }
-  if (column < kNoColumnFound) {
-    std::printf("Auto allign=%u\n", static_cast<unsigned>(column + 1));
-  } else {
-    // ALLIGN 0 gives 65535, a column that no line reaches.
-    column = static_cast<std::uint16_t>(settings.allign - 1);
-  }
-
+  std::uint16_t column = ListDescriptionColumn(settings);
   if (ForeignPageExists()) {
     std::printf("Index.htm already exist!\n");
     ExitProgram(1);
