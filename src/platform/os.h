@@ -9,7 +9,7 @@
 
 namespace lomarix::platform {
 
-// The path separator of this system ("backslash" in the routine names of the program).
+// The path separator; the routine names of the program call it "backslash".
 constexpr char kSeparator = '/';
 // The null device.
 extern const char* const kNullDevice;
