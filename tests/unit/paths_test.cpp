@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/os.h"
@@ -91,16 +91,18 @@ TEST(Paths, PathFromConfigTakesBackslashes) {
 class PathsInDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/lomarix-paths.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir_ = pattern;
+    dir_ = (std::filesystem::temp_directory_path() /
+            (std::string("lomarix-paths.") +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+               .string();
+    std::filesystem::remove_all(dir_);
+    ASSERT_TRUE(std::filesystem::create_directories(dir_));
     old_ = GetCurrentDir();
     ASSERT_TRUE(ChangeDir(dir_));
   }
   void TearDown() override {
     ChangeDir(old_);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(0, std::system(command.c_str()));
+    std::filesystem::remove_all(dir_);
   }
   static void Touch(const std::string& name) {
     std::FILE* file = std::fopen(name.c_str(), "w");
@@ -112,7 +114,7 @@ class PathsInDirectory : public ::testing::Test {
 };
 
 TEST_F(PathsInDirectory, ChangeDirKeepsCaseAndDropsOneSeparator) {
-  ASSERT_EQ(0, std::system("mkdir Temp"));
+  ASSERT_TRUE(std::filesystem::create_directory("Temp"));
   EXPECT_TRUE(ChangeDir(dir_ + "/Temp/"));
   EXPECT_EQ(dir_ + "/Temp", GetCurrentDir());
   EXPECT_FALSE(ChangeDir(dir_ + "/TEMP"));
@@ -125,7 +127,7 @@ TEST_F(PathsInDirectory, ChangeDirKeepsCaseAndDropsOneSeparator) {
 
 TEST_F(PathsInDirectory, RemoveFileDeletesReadOnlyAndIgnoresMissing) {
   Touch("ro.txt");
-  ASSERT_EQ(0, std::system("chmod 444 ro.txt"));
+  std::filesystem::permissions("ro.txt", std::filesystem::perms::owner_read);
   RemoveFile("ro.txt");
   EXPECT_FALSE(FileExists("ro.txt"));
   RemoveFile("missing.txt");  // returns quietly
@@ -133,7 +135,7 @@ TEST_F(PathsInDirectory, RemoveFileDeletesReadOnlyAndIgnoresMissing) {
 
 TEST_F(PathsInDirectory, ExistenceAndCaseFallback) {
   Touch("game.zip");
-  ASSERT_EQ(0, std::system("mkdir subdir"));
+  ASSERT_TRUE(std::filesystem::create_directory("subdir"));
   EXPECT_TRUE(FileExists("game.zip"));
   EXPECT_FALSE(FileExists("subdir"));
   EXPECT_EQ("game.zip", FindNameIgnoringCase("GAME.ZIP"));
