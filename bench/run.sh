@@ -165,7 +165,7 @@ make_archive_area "$WORK/add_big_pristine" "$WORK/tpl_big.zip" "$big_archives"
 awk '{ printf "%-13sDescription of %s for the add mode\r\n%13ssecond line of it\r\n", $1, $1, "" }' \
   "$WORK/add_big_pristine.names" >"$WORK/add_big_pristine/files.bbs"
 sed "s|^|$WORK/add_big_area/|" "$WORK/add_big_pristine.names" >"$WORK/add_big_area.lst"
-mkdir -p "$WORK/add_loop_tmp" "$WORK/unpack_tmp"
+mkdir -p "$WORK/add_loop_tmp" "$WORK/add_loop_w_tmp" "$WORK/unpack_tmp"
 printf 'Description for the packer loop\r\nsecond line of it\r\n' >"$WORK/add_loop_tmp/file_id.diz"
 
 # The index mode's area: the large previous list alone.
@@ -312,6 +312,19 @@ check_loop_add() {
   fi
 }
 
+define_case loop_add_w 4 "loop: packer x1, fresh file_id.diz each" "$archives"
+run_loop_add_w() {
+  reset_add_area
+  timed loop_add_w "$WORK" "$WORK/spawn_loop" -u -w $'Description for the packer loop\r\nsecond line of it\r\n' \
+    "$WORK/add_loop_w_tmp" "$WORK/add_area.lst" file_id.diz -- "$packer" "${add[@]}"
+}
+check_loop_add_w() {
+  RESULT[loop_add_w]="$archives packer runs"
+  if ! unzip -l "$WORK/add_area/A0000000.ZIP" | grep -q 'file_id.diz'; then
+    RESULT[loop_add_w]="${RESULT[loop_add_w]}, BUT no file_id.diz in the archives"
+  fi
+}
+
 reset_add_big_area() { rm -rf "$WORK/add_big_area"; cp -a "$WORK/add_big_pristine" "$WORK/add_big_area"; }
 define_case add_big 4 "add mode -f, archives of $big_kib KiB" "$big_archives"
 run_add_big() { reset_add_big_area; timed add_big "$WORK/add_big_area" "$WORK/bin_shipped/lomarix" -f; }
@@ -340,7 +353,7 @@ rounds "$runs_fast" "plain_${small}_unsorted" "plain_${small}_sorted"
 rounds "$runs_slow" "plain_${large}_unsorted" "plain_${large}_sorted"
 rounds "$runs_fast" zip_diz loop_diz shell_diz
 rounds "$runs_fast" zip_sdi loop_sdi
-rounds "$runs_fast" add_f loop_add
+rounds "$runs_fast" add_f loop_add loop_add_w
 rounds "$runs_fast" add_big loop_big
 rounds "$runs_fast" index
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -412,9 +425,10 @@ extra_cpu_row 2 zip_diz loop_diz
 for key in zip_sdi loop_sdi; do case_row $key; done
 ratio_row 3 "ratio program / posix_spawn loop x2" zip_sdi loop_sdi 1.10
 extra_cpu_row 3 zip_sdi loop_sdi
-for key in add_f loop_add; do case_row $key; done
+for key in add_f loop_add loop_add_w; do case_row $key; done
 ratio_row 4 "ratio program / packer loop" add_f loop_add 1.10
 extra_cpu_row 4 add_f loop_add
+ratio_row 4 "ratio program / loop with a fresh file_id.diz each" add_f loop_add_w -
 for key in add_big loop_big; do case_row $key; done
 ratio_row 4 "ratio program / packer loop, $big_kib KiB archives" add_big loop_big 1.10
 extra_cpu_row 4 add_big loop_big

@@ -1,11 +1,13 @@
 /* The floor of the archive scenarios: runs an archiver once per archive and member, the way
  * the program does, and nothing else. No shell and no fork: posix_spawn, output to /dev/null.
  *
- * Usage: spawn_loop [-u] WORKDIR ARCHIVE_LIST MEMBERS -- PROGRAM [ARGS...]
+ * Usage: spawn_loop [-u] [-w TEXT] WORKDIR ARCHIVE_LIST MEMBERS -- PROGRAM [ARGS...]
  *   WORKDIR       the child's working directory (the program's TMPDIR)
  *   ARCHIVE_LIST  a file with one archive path per line
  *   MEMBERS       comma-separated member names, each run in turn for every archive
  *   -u            delete WORKDIR/member after each run (what the program does after reading it)
+ *   -w TEXT       write TEXT to a fresh WORKDIR/member before each run (what the add mode does
+ *                 before each packer run)
  * Each run's argv: PROGRAM ARGS... archive member. Exit code 0, or 2 when a child cannot be
  * started. */
 #define _POSIX_C_SOURCE 200809L
@@ -24,13 +26,22 @@ extern char** environ;
 
 int main(int argc, char** argv) {
   int unlink_after = 0;
+  const char* fresh_text = NULL;
   int at = 1;
-  if (at < argc && strcmp(argv[at], "-u") == 0) {
-    unlink_after = 1;
-    ++at;
+  for (;;) {
+    if (at < argc && strcmp(argv[at], "-u") == 0) {
+      unlink_after = 1;
+      ++at;
+    } else if (at + 1 < argc && strcmp(argv[at], "-w") == 0) {
+      fresh_text = argv[at + 1];
+      at += 2;
+    } else {
+      break;
+    }
   }
   if (argc - at < 5 || strcmp(argv[at + 3], "--") != 0) {
-    fprintf(stderr, "usage: spawn_loop [-u] WORKDIR ARCHIVE_LIST MEMBERS -- PROGRAM [ARGS...]\n");
+    fprintf(stderr,
+            "usage: spawn_loop [-u] [-w TEXT] WORKDIR ARCHIVE_LIST MEMBERS -- PROGRAM [ARGS...]\n");
     return 64;
   }
   const char* workdir = argv[at];
@@ -63,6 +74,13 @@ int main(int argc, char** argv) {
     archive[strcspn(archive, "\n")] = '\0';
     if (archive[0] == '\0') continue;
     for (int m = 0; m < member_count; ++m) {
+      if (fresh_text != NULL) {
+        int fd = open(members[m], O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0) return 1;
+        size_t length = strlen(fresh_text);
+        if (write(fd, fresh_text, length) != (ssize_t)length) return 1;
+        close(fd);
+      }
       child_argv[fixed] = archive;
       child_argv[fixed + 1] = members[m];
       child_argv[fixed + 2] = NULL;
