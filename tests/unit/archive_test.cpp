@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/run.h"
 #include "platform/os.h"
+#include "scratch_dir.h"
 
 namespace lomarix {
 namespace {
@@ -18,10 +20,8 @@ namespace fs = std::filesystem;
 class ExtractTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("lomarix-archive.") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    scratch_ = std::make_unique<testing::ScratchDir>("archive");
+    dir_ = scratch_->path();
     fs::create_directories(dir_ / "area");
     fs::create_directories(dir_ / "tmp");
     saved_dir_ = platform::CurrentDir();
@@ -39,9 +39,10 @@ class ExtractTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::ChangeDirectory(saved_dir_);
-    fs::remove_all(dir_);
+    scratch_.reset();
   }
 
+  std::unique_ptr<testing::ScratchDir> scratch_;
   fs::path dir_;
   std::string saved_dir_;
   lomarix::Run run_;

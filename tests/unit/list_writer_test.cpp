@@ -5,11 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/run.h"
+#include "scratch_dir.h"
 #include "util/paths.h"
 
 namespace lomarix {
@@ -127,13 +129,8 @@ std::string ReadAll(const fs::path& path) {
 class ListWriterInDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("lomarix-list.") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = GetCurrentDir();
-    ASSERT_TRUE(ChangeDir(dir_.string()));
+    scratch_ = std::make_unique<testing::ScratchDir>("list", /*enter=*/true);
+    dir_ = scratch_->path();
     AllocateDescriptionBuffer(run_);
     run_.start_dir = dir_.string();
     // One description-file type, DIZ, read whole.
@@ -144,8 +141,7 @@ class ListWriterInDirectory : public ::testing::Test {
   }
   void TearDown() override {
     run_.list_file.Close();
-    ChangeDir(old_);
-    fs::remove_all(dir_);
+    scratch_.reset();
   }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -160,8 +156,8 @@ class ListWriterInDirectory : public ::testing::Test {
     EXPECT_TRUE(run_.list_file.Close());
     return ReadAll(dir_ / "files.bbs");
   }
+  std::unique_ptr<testing::ScratchDir> scratch_;
   fs::path dir_;
-  std::string old_;
   lomarix::Run run_;
 };
 

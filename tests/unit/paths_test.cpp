@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/os.h"
+#include "scratch_dir.h"
 
 namespace lomarix {
 namespace {
@@ -91,26 +93,17 @@ TEST(Paths, PathFromConfigTakesBackslashes) {
 class PathsInDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = (std::filesystem::temp_directory_path() /
-            (std::string("lomarix-paths.") +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-               .string();
-    std::filesystem::remove_all(dir_);
-    ASSERT_TRUE(std::filesystem::create_directories(dir_));
-    old_ = GetCurrentDir();
-    ASSERT_TRUE(ChangeDir(dir_));
+    scratch_ = std::make_unique<testing::ScratchDir>("paths", /*enter=*/true);
+    dir_ = scratch_->path().string();
   }
-  void TearDown() override {
-    ChangeDir(old_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { scratch_.reset(); }
   static void Touch(const std::string& name) {
     std::FILE* file = std::fopen(name.c_str(), "w");
     ASSERT_NE(nullptr, file);
     std::fclose(file);
   }
+  std::unique_ptr<testing::ScratchDir> scratch_;
   std::string dir_;
-  std::string old_;
 };
 
 TEST_F(PathsInDirectory, ChangeDirKeepsCaseAndDropsOneSeparator) {

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/run.h"
 #include "filelist/list_writer.h"
+#include "scratch_dir.h"
 #include "util/paths.h"
 
 namespace lomarix {
@@ -41,13 +43,10 @@ std::string ReadAll(const fs::path& path) {
 class PreviousListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("lomarix-prev.") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    scratch_ = std::make_unique<testing::ScratchDir>("prev");
+    dir_ = scratch_->path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { scratch_.reset(); }
 
   std::string Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -75,6 +74,7 @@ class PreviousListTest : public ::testing::Test {
     return lines;
   }
 
+  std::unique_ptr<testing::ScratchDir> scratch_;
   fs::path dir_;
 };
 

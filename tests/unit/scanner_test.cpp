@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
+#include "scratch_dir.h"
 #include "util/paths.h"
 #include "util/text_lines.h"
 
@@ -176,18 +178,10 @@ std::vector<std::string> BatchOrder(const std::vector<std::string>& directory,
 class ScannerInDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("lomarix-scanner." + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "." + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = GetCurrentDir();
-    ASSERT_TRUE(ChangeDir(dir_.string()));
+    scratch_ = std::make_unique<testing::ScratchDir>("scanner", /*enter=*/true);
+    dir_ = scratch_->path();
   }
-  void TearDown() override {
-    ChangeDir(old_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { scratch_.reset(); }
   static void Touch(const std::string& name) {
     std::FILE* file = std::fopen(name.c_str(), "w");
     ASSERT_NE(nullptr, file) << name;
@@ -206,8 +200,8 @@ class ScannerInDirectory : public ::testing::Test {
     EXPECT_EQ("", scanner.NextFileName());
     return names;
   }
+  std::unique_ptr<testing::ScratchDir> scratch_;
   fs::path dir_;
-  std::string old_;
 };
 
 TEST_F(ScannerInDirectory, SortedOrderEqualsTheBatchOrder) {
