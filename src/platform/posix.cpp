@@ -3,8 +3,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/types.h>
@@ -108,6 +110,40 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+
+bool CopyByHand(int in, int out) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = write(out, buffer + done, got - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      done += put;
+    }
+  }
+}
+
+// False only on a real failure; where the kernel cannot copy between the two files, the
+// copy is done by hand from wherever the kernel stopped.
+bool CopyInKernel(int in, int out) {
+  for (;;) {
+    ssize_t got = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (got > 0) continue;
+    if (got == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+      return CopyByHand(in, out);
+    }
+    return false;
+  }
+}
+
+}  // namespace
+
 bool CopyFile(const std::string& from, const std::string& to) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
@@ -116,26 +152,9 @@ bool CopyFile(const std::string& from, const std::string& to) {
     close(in);
     return false;
   }
-  bool ok = true;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(in, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = write(out, buffer + done, got - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        ok = false;
-        break;
-      }
-      done += put;
-    }
-    if (!ok) break;
-  }
+  // A clone shares the blocks (btrfs, XFS); else the kernel copies without a trip through
+  // our buffers; a plain read/write loop is the last resort.
+  bool ok = ioctl(out, FICLONE, in) == 0 || CopyInKernel(in, out);
   close(in);
   if (close(out) != 0) ok = false;
   return ok;
