@@ -14,6 +14,14 @@ namespace {
 
 constexpr char kWriteError[] = "Error write filelist, the old list is kept in ";
 
+// Beside a list being written, a hidden marker says that it is not complete yet. A run that
+// was killed or could not write its list leaves it, and the next run then takes the old
+// descriptions from the backup instead of moving the cut list over it.
+std::string IncompleteMarker(const std::string& list) {
+  std::size_t name = LastPathComponent(list);
+  return list.substr(0, name) + "." + list.substr(name) + ".incomplete";
+}
+
 // Descriptions from the start directory's own list files, found in any letter case.
 std::string FindInStartDir(const std::string& name) { return FindNameIgnoringCase(name); }
 
@@ -43,14 +51,26 @@ void RunDefaultMode(Run& run) {
   if (ListLiesOutside(list, run.start_dir)) {
     run.previous_list_path = FindInStartDir("files.bbs");
     if (run.previous_list_path.empty()) run.previous_list_path = FindInStartDir("descript.ion");
-  } else if (FileExists(list)) {
-    run.previous_list_path = list;
-    ReplaceExtension(run.previous_list_path, ".bak");
-    RemoveFile(run.previous_list_path);
-    if (!RenameFile(list, run.previous_list_path)) FatalError("Error rename filelist");
-    run.backup_made = true;
   } else {
-    run.previous_list_path = FindInStartDir("descript.ion");
+    std::string backup = list;
+    ReplaceExtension(backup, ".bak");
+    std::string marker = IncompleteMarker(list);
+    if (FileExists(marker) && FileExists(backup)) {
+      std::printf("The last run did not finish; the old descriptions come from %s\n",
+                  backup.c_str());
+      run.previous_list_path = backup;
+      run.backup_made = true;
+    } else if (FileExists(list)) {
+      run.previous_list_path = backup;
+      RemoveFile(run.previous_list_path);
+      if (!RenameFile(list, run.previous_list_path)) FatalError("Error rename filelist");
+      run.backup_made = true;
+      TextWriter mark;
+      mark.Create(marker);
+      mark.Close();
+    } else {
+      run.previous_list_path = FindInStartDir("descript.ion");
+    }
   }
 
   if (!run.list_file.Create(list)) FatalError("Error create file");
@@ -71,6 +91,7 @@ void RunDefaultMode(Run& run) {
     if (run.list_file.Failed()) ListWriteFailed(run);
   }
   if (!run.list_file.Close()) ListWriteFailed(run);
+  if (run.backup_made) RemoveFile(IncompleteMarker(list));
 
   if (settings.create_bak_desc == 'N' && run.backup_made) RemoveFile(run.previous_list_path);
   std::printf("\n Files: %lu / dized: %lu\n", static_cast<unsigned long>(run.counters.files),

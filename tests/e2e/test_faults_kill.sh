@@ -1,5 +1,5 @@
 # A run killed in the middle of a large area leaves the old list complete in its backup, and
-# the documented recovery (the backup back in place, then a new run) loses no description.
+# the next run takes the old descriptions from there instead of moving the cut list over it.
 # The unpacker stand-in kills the program at its 3000th call, so the moment is always the same.
 source "$(dirname "$0")/lib.sh" "$@"
 
@@ -41,16 +41,19 @@ for signal in KILL TERM; do
   # SIGKILL cannot be caught: its private directory stays behind, holding nothing of value.
   rm -rf "${SYSTMP:?}"/*
 
-  # Recovery: the backup goes back in place and the next run finds every old description.
-  mv "$AREA/files.bak" "$AREA/files.bbs"
+  # The next run finds every old description in the backup, which it leaves in place.
+  [ -e "$AREA/.files.bbs.incomplete" ] || fail "$signal: no mark of the cut list"
   write_basic_config 'EXCEPTFILE=FILES.*' 'SORTFILES=Y' 'CREATEBAKDESC=Y'
   sed -i 's/^ARCHIVE=ZIP$/ARCHIVE=ARJ/' "$BIN/lomarix.cfg"
   TMPDIR=$SYSTMP run_lomarix
   expect_rc 0
+  grep -qx "The last run did not finish; the old descriptions come from files.bak" "$WORK/stdout" ||
+    fail "$signal: the recovery is not on the console"
   tail -1 "$WORK/stdout" | grep -qx " Files: $FILES / dized: $FILES" ||
     fail "$signal: recovery run: $(tail -1 "$WORK/stdout")"
   expect_same_file "$WORK/old.bbs" "$AREA/files.bbs"
   expect_same_file "$WORK/old.bbs" "$AREA/files.bak"
+  expect_missing "$AREA/.files.bbs.incomplete"
 done
 
 finish

@@ -106,6 +106,21 @@ expect_file_crlf "$WORK/lists/area1.bbs" $'a.txt        \n'
 expect_missing "$WORK/lists/area1.bak"
 expect_same_file "$WORK/area-files.bbs" "$AREA/files.bbs"
 
+# A cut list that a run which did not finish left behind is not moved over the complete
+# backup: the next run takes the old descriptions from the backup.
+rm -f "$AREA"/*
+echo data >"$AREA/a.txt"
+printf 'a.txt        The old description\r\n' >"$AREA/files.bak"
+printf 'a.txt   ' >"$AREA/files.bbs"
+: >"$AREA/.files.bbs.incomplete"
+write_basic_config 'EXCEPTFILE=FILES.*'
+run_lomarix
+expect_rc 0
+expect_stdout "${BANNER}"$'The last run did not finish; the old descriptions come from files.bak\na.txt          Old\n\n Files: 1 / dized: 1\n'
+expect_file_crlf "$AREA/files.bbs" $'a.txt        The old description\n'
+expect_missing "$AREA/files.bak"
+expect_missing "$AREA/.files.bbs.incomplete"
+
 # The list cannot be created: the old list stays in its backup.
 write_basic_config "BBSFILE=nodir/files.bbs"
 run_lomarix
