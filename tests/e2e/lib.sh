@@ -118,3 +118,16 @@ expect_file_crlf() {
     diff <(od -c "$expected") <(od -c "$path") | head -20
   fi
 }
+
+# Bytes that look random but are the same on every run; a NUL every 61 bytes.
+random_bytes() {
+  local x=$1 count=$2 i byte octal format=""
+  for ((i = 0; i < count; i++)); do
+    x=$(((x * 1103515245 + 12345) & 0x7fffffff))
+    byte=$(((x >> 16) & 255))
+    ((i % 61 == 0)) && byte=0
+    printf -v octal '\\%03o' "$byte"
+    format+=$octal
+  done
+  printf "$format"
+}

@@ -4,19 +4,6 @@ source "$(dirname "$0")/lib.sh" "$@"
 need_tool zip unzip perl
 ulimit -c 0
 
-# Bytes that look random but are the same on every run; a NUL every 61 bytes.
-random_bytes() {
-  local x=$1 count=$2 i byte octal format=""
-  for ((i = 0; i < count; i++)); do
-    x=$(((x * 1103515245 + 12345) & 0x7fffffff))
-    byte=$(((x >> 16) & 255))
-    ((i % 61 == 0)) && byte=0
-    printf -v octal '\\%03o' "$byte"
-    format+=$octal
-  done
-  printf "$format"
-}
-
 mkdir -p "$WORK/src"
 for name in GAME EMPTY BROKEN; do
   printf '%s from its own file_id.diz\r\nsecond line\r\n' "$name" >"$WORK/src/file_id.diz"

@@ -5,19 +5,6 @@
 source "$(dirname "$0")/lib.sh" "$@"
 need_tool zip perl
 
-# Bytes that look random but are the same on every run; a NUL every 61 bytes.
-random_bytes() {
-  local x=$1 count=$2 i byte octal format=""
-  for ((i = 0; i < count; i++)); do
-    x=$(((x * 1103515245 + 12345) & 0x7fffffff))
-    byte=$(((x >> 16) & 255))
-    ((i % 61 == 0)) && byte=0
-    printf -v octal '\\%03o' "$byte"
-    format+=$octal
-  done
-  printf "$format"
-}
-
 # The list as its readers see it: CR LF only as line ends, no NUL and no Ctrl-Z (which would
 # end the list for the text-mode readers), and the entry lines naming exactly the files.
 expect_sound_list() {
