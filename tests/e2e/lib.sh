@@ -83,16 +83,21 @@ expect_stdout() {
   fi
 }
 
-# Compares a file byte for byte with the text given as one argument.
-expect_file() {
+# Compares a file byte for byte with $WORK/expected.file.
+compare_with_expected() {
   local path=$1 expected=$WORK/expected.file
-  printf '%s' "$2" >"$expected"
   if [ ! -f "$path" ]; then
     fail "$path was not written"
   elif ! cmp -s "$expected" "$path"; then
     fail "$path differs from the expected bytes:"
     diff <(od -c "$expected") <(od -c "$path") | head -20
   fi
+}
+
+# Compares a file byte for byte with the text given as one argument.
+expect_file() {
+  printf '%s' "$2" >"$WORK/expected.file"
+  compare_with_expected "$1"
 }
 
 expect_same_file() {
@@ -108,15 +113,10 @@ expect_missing() {
 
 # Like expect_file, for text written with \n that the file holds with CR LF line ends.
 expect_file_crlf() {
-  local path=$1 expected=$WORK/expected.file
+  local expected=$WORK/expected.file
   printf '%s' "$2" | sed 's/$/\r/' | head -c -1 >"$expected"
   case "$2" in *$'\n') printf '\n' >>"$expected" ;; esac
-  if [ ! -f "$path" ]; then
-    fail "$path was not written"
-  elif ! cmp -s "$expected" "$path"; then
-    fail "$path differs from the expected bytes:"
-    diff <(od -c "$expected") <(od -c "$path") | head -20
-  fi
+  compare_with_expected "$1"
 }
 
 # Bytes that look random but are the same on every run; a NUL every 61 bytes.
