@@ -290,12 +290,15 @@ check_loop_sdi() { RESULT[loop_sdi]="$((archives * 2)) unpacker runs"; }
 
 # Scenario 4: the add mode with -f, against the packer alone; the archives are reset first.
 reset_add_area() { rm -rf "$WORK/add_area"; cp -a "$WORK/add_pristine" "$WORK/add_area"; }
+# (grep reads the whole listing: with -q it could stop early, and under pipefail unzip's
+# SIGPIPE would then count as a failure.)
+holds_diz() { unzip -l "$1" | grep 'file_id.diz' >/dev/null; }
 define_case add_f 4 "add mode -f, shipped config" "$archives"
 run_add_f() { reset_add_area; timed add_f "$WORK/add_area" "$WORK/bin_shipped/lomarix" -f; }
 check_add_f() {
   expect_stderr_empty add_f
   RESULT[add_f]=$(grep -o 'Description added: [0-9]*' "$WORK/add_f.stdout" || echo "no count")
-  if ! unzip -l "$WORK/add_area/A0000000.ZIP" | grep -q 'file_id.diz'; then
+  if ! holds_diz "$WORK/add_area/A0000000.ZIP"; then
     RESULT[add_f]="${RESULT[add_f]}, BUT no file_id.diz in the archives"
   fi
 }
@@ -307,7 +310,7 @@ run_loop_add() {
 }
 check_loop_add() {
   RESULT[loop_add]="$archives packer runs"
-  if ! unzip -l "$WORK/add_area/A0000000.ZIP" | grep -q 'file_id.diz'; then
+  if ! holds_diz "$WORK/add_area/A0000000.ZIP"; then
     RESULT[loop_add]="${RESULT[loop_add]}, BUT no file_id.diz in the archives"
   fi
 }
@@ -320,7 +323,7 @@ run_loop_add_w() {
 }
 check_loop_add_w() {
   RESULT[loop_add_w]="$archives packer runs"
-  if ! unzip -l "$WORK/add_area/A0000000.ZIP" | grep -q 'file_id.diz'; then
+  if ! holds_diz "$WORK/add_area/A0000000.ZIP"; then
     RESULT[loop_add_w]="${RESULT[loop_add_w]}, BUT no file_id.diz in the archives"
   fi
 }
