@@ -94,7 +94,7 @@ TEST(Scanner, CompareFileNames) {
     EXPECT_EQ(c.order, Sign(CompareFileNames(c.a, c.b)));
     EXPECT_EQ(-c.order, Sign(CompareFileNames(c.b, c.a)));
   }
-  // The order of the Part's example chain.
+  // Base name first, then extension; a base name before its longer relatives.
   const char* chain[] = {"A.ZIP", "A1.ZIP", "AB", "AB.TXT", "AB.ZIP", "AB1.ZIP"};
   for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
     SCOPED_TRACE(chain[i]);
