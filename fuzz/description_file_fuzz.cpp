@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run.h"
+#include "core/run.h"
 #include "config/format_table.h"
 #include "config/settings.h"
 #include "filelist/description_file.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/run.h"
+#include "core/run.h"
 #include "config/settings.h"
 #include "filelist/list_writer.h"
 #include "filelist/previous_list.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/run.h"
+#include "core/fatal.h"
+#include "core/run.h"
 #include "filelist/archive.h"
 #include "filelist/previous_list.h"
 #include "platform/os.h"

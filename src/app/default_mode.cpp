@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/fatal.h"
-#include "app/run.h"
+#include "core/fatal.h"
+#include "core/run.h"
 #include "filelist/list_writer.h"
 #include "filelist/scanner.h"
 #include "util/paths.h"

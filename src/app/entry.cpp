@@ -1,13 +1,12 @@
 #include "app/entry.h"
 
 #include <cstdio>
-#include <new>
 
 #include "addmode/add_mode.h"
 #include "app/default_mode.h"
-#include "app/fatal.h"
+#include "core/fatal.h"
 #include "app/options.h"
-#include "app/run.h"
+#include "core/run.h"
 #include "config/config_reader.h"
 #include "filelist/list_writer.h"
 #include "index/index_mode.h"
@@ -15,18 +14,6 @@
 #include "util/paths.h"
 
 namespace lomarix {
-
-void AllocateDescriptionBuffer(Run& run) {
-  run.description.data.reset(new (std::nothrow) char[kDescriptionBufferSize]);
-  if (!run.description.data) FatalError("No memory");
-  run.description.data[0] = '\0';
-}
-
-std::string StartDirPath(const Run& run, const std::string& name) {
-  std::string path = run.start_dir;
-  AddTrailingBackslash(path);
-  return path + name;
-}
 
 void ProgramEntry(int argc, char** argv) {
   std::fputs("\nLomarix v1.7  Filelist generator \n", stdout);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/fatal.h"
+#include "core/fatal.h"
 #include "config/format_table.h"
 #include "config/settings.h"
 #include "util/paths.h"

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "app/run.h"
+#include "core/fatal.h"
+#include "core/run.h"
 #include "filelist/description_file.h"
 #include "platform/os.h"
 #include "util/paths.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/run.h"
+#include "core/run.h"
 #include "util/code_tables.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/run.h"
+#include "core/run.h"
 #include "filelist/archive.h"
 #include "filelist/previous_list.h"
 #include "platform/os.h"

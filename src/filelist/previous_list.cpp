@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/run.h"
+#include "core/fatal.h"
+#include "core/run.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"
 
@@ -295,7 +295,8 @@ std::uint16_t ListDescriptionColumn(const Settings& settings) {
 
 std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
   DescriptionBuffer& buffer = run.description;
-  PreviousList& list = run.previous_list;
+  if (!run.previous_list) run.previous_list = std::make_shared<PreviousList>();
+  PreviousList& list = *run.previous_list;
   const Settings& settings = run.settings;
   buffer.line_count = 0;
   std::size_t used = 0;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/run.h"
+#include "core/fatal.h"
+#include "core/run.h"
 #include "filelist/previous_list.h"
 #include "index/template.h"
 #include "index/template_format.h"

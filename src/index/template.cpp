@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/fatal.h"
-#include "app/run.h"
+#include "core/fatal.h"
+#include "core/run.h"
 #include "util/paths.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"

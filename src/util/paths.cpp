@@ -1,6 +1,5 @@
 #include "paths.h"
 
-#include "app/fatal.h"
 #include "platform/os.h"
 #include "util/text_lines.h"
 
@@ -30,10 +29,10 @@ std::size_t LastPathComponent(const std::string& path) {
   return at == std::string::npos ? 0 : at + 1;
 }
 
-void RemoveFile(const std::string& path) {
-  if (platform::DeleteFile(path)) return;
-  if (!platform::ClearReadOnly(path)) return;
-  if (!platform::DeleteFile(path)) FatalError(" Error delete file");
+bool DeleteFileForced(const std::string& path) {
+  if (platform::DeleteFile(path)) return true;
+  if (!platform::ClearReadOnly(path)) return true;
+  return platform::DeleteFile(path);
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {

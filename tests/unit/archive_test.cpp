@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/run.h"
+#include "core/run.h"
 #include "platform/os.h"
 #include "scratch_dir.h"
 

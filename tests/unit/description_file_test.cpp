@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run.h"
+#include "core/run.h"
 
 namespace lomarix {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run.h"
+#include "core/run.h"
 #include "scratch_dir.h"
 #include "util/paths.h"
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/fatal.h"
 #include "platform/os.h"
 #include "scratch_dir.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run.h"
+#include "core/run.h"
 #include "filelist/list_writer.h"
 #include "scratch_dir.h"
 #include "util/paths.h"
@@ -245,8 +245,8 @@ TEST_F(PreviousListTest, Lookup) {
     settings.diz_left = c.diz_left;
     NewRun(run, c.list, settings);
     EXPECT_EQ(c.expected, Lookup(run, c.name));
-    EXPECT_EQ(PreviousList::State::kReady, run.previous_list.state());
-    EXPECT_EQ(13, run.previous_list.column());
+    EXPECT_EQ(PreviousList::State::kReady, run.previous_list->state());
+    EXPECT_EQ(13, run.previous_list->column());
   }
 }
 
@@ -297,7 +297,7 @@ TEST_F(PreviousListTest, LookupColumnWithAllign) {
     settings.file_size = c.file_size;
     NewRun(run, c.list, settings);
     EXPECT_EQ(c.expected, Lookup(run, "A.ZIP"));
-    EXPECT_EQ(c.column, run.previous_list.column());
+    EXPECT_EQ(c.column, run.previous_list->column());
   }
 }
 
@@ -305,8 +305,8 @@ TEST_F(PreviousListTest, NoColumnWithAllignZeroYieldsNothing) {
   lomarix::Run run;
   NewRun(run, "A.ZIP\nB.ZIP    x\n", Settings());
   EXPECT_TRUE(Lookup(run, "A.ZIP").empty());
-  EXPECT_EQ(PreviousList::State::kReady, run.previous_list.state());
-  EXPECT_EQ(65535, run.previous_list.column());
+  EXPECT_EQ(PreviousList::State::kReady, run.previous_list->state());
+  EXPECT_EQ(65535, run.previous_list->column());
 }
 
 TEST_F(PreviousListTest, MissingListStaysMissing) {
@@ -314,7 +314,7 @@ TEST_F(PreviousListTest, MissingListStaysMissing) {
   AllocateDescriptionBuffer(run);
   run.previous_list_path = (dir_ / "files.bak").string();
   EXPECT_TRUE(Lookup(run, "A.ZIP").empty());
-  EXPECT_EQ(PreviousList::State::kMissing, run.previous_list.state());
+  EXPECT_EQ(PreviousList::State::kMissing, run.previous_list->state());
   Write("files.bak", "A.ZIP        one\n");
   EXPECT_TRUE(Lookup(run, "A.ZIP").empty());
 }

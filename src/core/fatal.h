@@ -9,5 +9,8 @@ namespace lomarix {
 [[noreturn]] void FatalError(const std::string& message);
 // Ends the program; the private temporary directory goes with it.
 [[noreturn]] void ExitProgram(int code);
+// Deletes a file even when it is read-only; a missing file is no error. Ends the program with
+// " Error delete file" when the file exists and cannot be deleted.
+void RemoveFile(const std::string& path);
 
 }  // namespace lomarix

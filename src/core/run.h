@@ -8,10 +8,11 @@
 
 #include "config/format_table.h"
 #include "config/settings.h"
-#include "filelist/previous_list.h"
 #include "util/text_file.h"
 
 namespace lomarix {
+
+class PreviousList;
 
 constexpr std::size_t kDescriptionBufferSize = 16384;
 
@@ -47,7 +48,8 @@ struct Run {
   // Default mode: where the old descriptions come from, and whether the old list was moved.
   std::string previous_list_path;
   bool backup_made = false;
-  PreviousList previous_list;
+  // Made by the first lookup; shared_ptr so that this header need not know the type.
+  std::shared_ptr<PreviousList> previous_list;
   TextWriter list_file;  // the list being written
 };
 

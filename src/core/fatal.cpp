@@ -1,8 +1,9 @@
-#include "app/fatal.h"
+#include "core/fatal.h"
 
 #include <cstdio>
 
 #include "platform/os.h"
+#include "util/paths.h"
 
 namespace lomarix {
 
@@ -12,5 +13,9 @@ void FatalError(const std::string& message) {
 }
 
 void ExitProgram(int code) { platform::ExitProcess(code); }
+
+void RemoveFile(const std::string& path) {
+  if (!DeleteFileForced(path)) FatalError(" Error delete file");
+}
 
 }  // namespace lomarix
