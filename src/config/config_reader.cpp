@@ -188,6 +188,13 @@ bool Parser::Take(const char* line) {
     settings_.allign = static_cast<std::uint16_t>(ReadNumber(value));
     return true;
   }
+  if ((value = MatchWordKey(line, "BUILTINREAD=")) != nullptr) {
+    // A new key, so no old file holds a loose spelling of it: only Y or N, in either case.
+    std::string word = UpperAscii(Word(value));
+    if (word != "Y" && word != "N") return false;
+    settings_.builtin_read = word == "Y";
+    return true;
+  }
   if ((value = MatchWordKey(line, "HIDESTDOUT=")) != nullptr) {
     return SetLetter(settings_.hide_stdout, value);
   }

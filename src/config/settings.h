@@ -24,6 +24,8 @@ struct Settings {
   char file_size = 'N';
   char file_date = 'N';
   char hide_stdout = 'Y';
+  // Y: archive members are read in-process, the unpacker only where that cannot be done.
+  bool builtin_read = false;
   char sort_files = 'N';
   char diz_left = 'N';
   char create_bak_desc = 'N';

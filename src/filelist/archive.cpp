@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "archive/builtin_reader.h"
 #include "archive/unpacker.h"
 #include "core/fatal.h"
 #include "core/run.h"
@@ -10,6 +11,15 @@
 #include "util/text_lines.h"
 
 namespace lomarix {
+
+namespace {
+
+const FormatEntry* MemberFormat(const Run& run, const std::string& member) {
+  std::uint8_t member_format = run.formats.Find(member);
+  return member_format == kNoFormat ? nullptr : &run.formats.entries[member_format];
+}
+
+}  // namespace
 
 std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint8_t format_index) {
   run.description.line_count = 0;
@@ -28,19 +38,31 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
       ReplaceExtension(member, alt_name.substr(1));
     }
     // A name that begins with '-' would reach the unpacker as a switch; archive names come
-    // from uploads, so such a member is never asked for.
+    // from uploads, so such a member is never asked for (nor by the built-in reader, so that
+    // both give the same list).
     if (member[0] == '-') continue;
+
+    if (run.settings.builtin_read) {
+      MemberRead read = ReadArchiveMember(StartDirPath(run, name), member);
+      if (read.status == MemberStatus::kNothing) continue;
+      if (read.status == MemberStatus::kFound) {
+        std::uint16_t result = static_cast<std::uint16_t>(
+            ReadDescriptionBytes(run.description, run.settings.terminators,
+                                 std::move(read.bytes), MemberFormat(run, member)));
+        if (result != 0) return result;
+        continue;
+      }
+      // Not readable here: the configured unpacker gets its chance, as without the reader.
+    }
+
     if (ExtractFromArchive(run, name, format_index, member) == -1) {
       std::fputs(" Archiver error", stdout);
       run.description.line_count = 0;
       return kArchiverNotStarted;
     }
     std::string temp_path = run.settings.tmp_dir + member;
-    std::uint8_t member_format = run.formats.Find(member);
-    const FormatEntry* member_entry =
-        member_format == kNoFormat ? nullptr : &run.formats.entries[member_format];
-    std::uint16_t result = static_cast<std::uint16_t>(
-        ReadDescriptionFile(run.description, run.settings.terminators, temp_path, member_entry));
+    std::uint16_t result = static_cast<std::uint16_t>(ReadDescriptionFile(
+        run.description, run.settings.terminators, temp_path, MemberFormat(run, member)));
     RemoveFile(temp_path);
     if (result != 0) return result;
   }

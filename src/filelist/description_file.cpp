@@ -44,20 +44,13 @@ bool AtLineLimit(const DescriptionBuffer& buffer, const FormatEntry& entry) {
 
 bool IsLoneNewline(const char* line) { return line[0] == '\n' && line[1] == '\0'; }
 
-}  // namespace
-
-std::size_t ReadDescriptionFile(DescriptionBuffer& buffer,
-                                const std::vector<Terminator>& terminators, const std::string& path,
-                                const FormatEntry* entry_or_none) {
+// The reading itself, over a file or over bytes held in memory alike.
+std::size_t ReadDescription(DescriptionBuffer& buffer, const std::vector<Terminator>& terminators,
+                            LineReader& reader, const FormatEntry* entry_or_none) {
   const FormatEntry& entry = entry_or_none != nullptr ? *entry_or_none : FormatTable::Cleared();
-  buffer.line_count = 0;
   bool begun = false;
   bool end_found = false;
 
-  LineReader reader;
-  // Bytes as they stand, but a Ctrl-Z ends the text: DOS editors put one at the end of a
-  // file_id.diz, and in the list it would end the file for every text-mode reader.
-  if (!reader.Open(path, FileMode::kBytesUntilCtrlZ)) return 0;
   if (entry.f_seek > 0) {
     reader.Seek(entry.f_seek, SEEK_SET);
   } else if (entry.f_seek < 0) {
@@ -121,6 +114,28 @@ std::size_t ReadDescriptionFile(DescriptionBuffer& buffer,
   }
   reader.Close();
   return used;
+}
+
+}  // namespace
+
+std::size_t ReadDescriptionFile(DescriptionBuffer& buffer,
+                                const std::vector<Terminator>& terminators, const std::string& path,
+                                const FormatEntry* entry) {
+  buffer.line_count = 0;
+  LineReader reader;
+  // Bytes as they stand, but a Ctrl-Z ends the text: DOS editors put one at the end of a
+  // file_id.diz, and in the list it would end the file for every text-mode reader.
+  if (!reader.Open(path, FileMode::kBytesUntilCtrlZ)) return 0;
+  return ReadDescription(buffer, terminators, reader, entry);
+}
+
+std::size_t ReadDescriptionBytes(DescriptionBuffer& buffer,
+                                 const std::vector<Terminator>& terminators, std::string bytes,
+                                 const FormatEntry* entry) {
+  buffer.line_count = 0;
+  LineReader reader;
+  reader.OpenMemory(std::move(bytes), FileMode::kBytesUntilCtrlZ);
+  return ReadDescription(buffer, terminators, reader, entry);
 }
 
 bool IsTerminatorLine(const std::vector<Terminator>& terminators, const char* line) {

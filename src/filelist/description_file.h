@@ -15,6 +15,11 @@ struct Terminator;
 // seek, markers, translation or line limit). Returns the bytes used, 0 when no line was taken.
 std::size_t ReadDescriptionFile(DescriptionBuffer& buffer, const std::vector<Terminator>& terminators,
                                 const std::string& path, const FormatEntry* entry);
+// The same reading over a file's bytes held in memory (a member read from an archive): the
+// same seek, markers, limits and Ctrl-Z end as for the file on disk.
+std::size_t ReadDescriptionBytes(DescriptionBuffer& buffer,
+                                 const std::vector<Terminator>& terminators, std::string bytes,
+                                 const FormatEntry* entry);
 bool IsTerminatorLine(const std::vector<Terminator>& terminators, const char* line);
 bool CutAtEndMarker(char* line, const FormatEntry& entry);
 void TrimMarkerLead(char* text);

@@ -101,8 +101,10 @@ bool LineReader::Seek(long offset, int whence) {
   if (memory_) {
     long size = static_cast<long>(memory_size_);
     long target = whence == SEEK_SET ? offset : whence == SEEK_END ? size + offset : -1;
-    if (target < 0 || target > size) return false;
-    begin_ = static_cast<std::size_t>(target);
+    // As fseek on a file: before the start fails and leaves the position, past the end
+    // succeeds and reads nothing.
+    if (target < 0) return false;
+    begin_ = target > size ? memory_size_ : static_cast<std::size_t>(target);
     end_ = memory_size_;
     at_end_ = false;
     return true;

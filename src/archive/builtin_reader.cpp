@@ -1,0 +1,219 @@
+#include "archive/builtin_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstring>
+
+#include "util/text_lines.h"
+
+namespace lomarix {
+
+namespace {
+
+using SupportFunction = int (*)(struct archive*);
+
+// Every format libarchive reads from the archive's own bytes. Not mtree: its entries name
+// files of this system, which an uploaded text would then put into the list. Not raw or
+// empty: they take any file for an archive.
+constexpr SupportFunction kFormats[] = {
+    archive_read_support_format_7zip, archive_read_support_format_ar,
+    archive_read_support_format_cab,  archive_read_support_format_cpio,
+    archive_read_support_format_iso9660, archive_read_support_format_lha,
+    archive_read_support_format_rar,  archive_read_support_format_rar5,
+    archive_read_support_format_tar,  archive_read_support_format_warc,
+    archive_read_support_format_xar,  archive_read_support_format_zip,
+};
+
+// Compression filters decoded inside the library. A filter that libarchive can only run as
+// an external program answers ARCHIVE_WARN and is left out: no program starts for an upload.
+constexpr SupportFunction kFilters[] = {
+    archive_read_support_filter_bzip2, archive_read_support_filter_compress,
+    archive_read_support_filter_gzip,  archive_read_support_filter_lz4,
+    archive_read_support_filter_lzip,  archive_read_support_filter_lzma,
+    archive_read_support_filter_xz,    archive_read_support_filter_zstd,
+};
+
+struct Filters {
+  SupportFunction usable[sizeof kFilters / sizeof kFilters[0]];
+  std::size_t count = 0;
+};
+
+const Filters& InLibraryFilters() {
+  static const Filters filters = [] {
+    Filters found;
+    for (SupportFunction support : kFilters) {
+      struct archive* probe = archive_read_new();
+      if (probe == nullptr) break;
+      if (support(probe) == ARCHIVE_OK) found.usable[found.count++] = support;
+      archive_read_free(probe);
+    }
+    return found;
+  }();
+  return filters;
+}
+
+struct archive* NewReader() {
+  struct archive* a = archive_read_new();
+  if (a == nullptr) return nullptr;
+  for (SupportFunction support : kFormats) support(a);
+  const Filters& filters = InLibraryFilters();
+  for (std::size_t i = 0; i < filters.count; ++i) filters.usable[i](a);
+  return a;
+}
+
+// libarchive names a method it cannot decode in its message ("Unsupported ZIP compression
+// method", "... is not supported"); anything else that fails is damage.
+bool IsUnsupportedMethod(struct archive* a) {
+  const char* message = archive_error_string(a);
+  if (message == nullptr) return false;
+  std::string text = UpperAscii(std::string(message));
+  if (text.find("ENCRYPT") != std::string::npos) return false;
+  if (text.find("PASSPHRASE") != std::string::npos) return false;
+  return text.find("UNSUPPORTED") != std::string::npos ||
+         text.find("NOT SUPPORTED") != std::string::npos;
+}
+
+enum class Match { kNone, kExact, kCase };
+
+// Only members at the archive's root count; a directory's own trailing '/' is not part of
+// its name.
+Match MatchName(const char* stored, const std::string& member) {
+  if (stored == nullptr) return Match::kNone;
+  std::size_t length = std::strlen(stored);
+  if (length > 0 && stored[length - 1] == '/') --length;
+  if (length != member.size() || std::memchr(stored, '/', length) != nullptr) return Match::kNone;
+  if (std::memcmp(stored, member.data(), length) == 0) return Match::kExact;
+  return EqualIgnoringCase(stored, member.data(), length) ? Match::kCase : Match::kNone;
+}
+
+enum class DataResult { kRead, kDamaged, kUnsupported, kEncrypted };
+
+// Reads at most `cap` bytes of the current member; the declared size only sizes the first
+// allocation, never the read.
+DataResult ReadData(struct archive* a, struct archive_entry* entry, std::size_t cap,
+                    MemberRead& out) {
+  out.bytes.clear();
+  out.cut = false;
+  if (archive_entry_size_is_set(entry)) {
+    la_int64_t declared = archive_entry_size(entry);
+    if (declared > 0) out.bytes.reserve(static_cast<std::size_t>(
+                          declared < static_cast<la_int64_t>(cap) ? declared : cap) + 1);
+  }
+  char chunk[16384];
+  for (;;) {
+    la_ssize_t got = archive_read_data(a, chunk, sizeof chunk);
+    if (got == 0) return DataResult::kRead;
+    if (got < 0) {
+      if (archive_entry_is_encrypted(entry)) return DataResult::kEncrypted;
+      return IsUnsupportedMethod(a) ? DataResult::kUnsupported : DataResult::kDamaged;
+    }
+    std::size_t room = cap - out.bytes.size();
+    if (static_cast<std::size_t>(got) >= room) {
+      out.bytes.append(chunk, room);
+      // A member of exactly the cap is whole; one byte more shows that it was cut.
+      out.cut = static_cast<std::size_t>(got) > room || archive_read_data(a, chunk, 1) > 0;
+      return DataResult::kRead;
+    }
+    out.bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+// A header that libarchive cannot read at all is damage, but it may take a few tries.
+constexpr int kHeaderRetries = 16;
+
+MemberRead Walk(struct archive* a, const std::string& member, std::size_t cap) {
+  MemberRead candidate;  // the first readable member that matches ignoring case
+  bool have_candidate = false;
+  bool cannot_handle = false;
+  bool any_header = false;
+  int retries = 0;
+  for (;;) {
+    struct archive_entry* entry = nullptr;
+    int r = archive_read_next_header(a, &entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r == ARCHIVE_RETRY || r == ARCHIVE_FAILED) {
+      if (++retries > kHeaderRetries) break;
+      if (r == ARCHIVE_FAILED) any_header = true;
+      continue;
+    }
+    if (r == ARCHIVE_FATAL) {
+      // Nothing read at all: the archive is none libarchive knows, or so cut or mangled that
+      // the unpacker may know better. Encrypted headers are no case for it: it would ask.
+      if (!any_header && archive_read_has_encrypted_entries(a) <= 0) {
+        MemberRead fall_back;
+        fall_back.status = MemberStatus::kCannotHandle;
+        return fall_back;
+      }
+      break;
+    }
+    any_header = true;
+    Match match = MatchName(archive_entry_pathname(entry), member);
+    if (match == Match::kNone || (match == Match::kCase && have_candidate)) continue;
+    // Directories, links, devices and hard links yield nothing: only a plain file's bytes.
+    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
+        archive_entry_symlink(entry) != nullptr) {
+      continue;
+    }
+    if (archive_entry_is_encrypted(entry)) continue;
+
+    MemberRead read;
+    DataResult result = ReadData(a, entry, cap, read);
+    if (result == DataResult::kUnsupported) {
+      cannot_handle = true;
+      if (match == Match::kExact) break;
+      continue;
+    }
+    if (result != DataResult::kRead) {
+      // The rest of a damaged stream cannot be trusted; what was read whole before stays.
+      if (result == DataResult::kDamaged) break;
+      continue;
+    }
+    read.status = MemberStatus::kFound;
+    if (match == Match::kExact) return read;
+    candidate = std::move(read);
+    have_candidate = true;
+  }
+  if (have_candidate) return candidate;
+  MemberRead none;
+  if (cannot_handle) none.status = MemberStatus::kCannotHandle;
+  return none;
+}
+
+}  // namespace
+
+MemberRead ReadArchiveMember(const std::string& archive_path, const std::string& member,
+                             std::size_t cap) {
+  MemberRead result;
+  struct archive* a = NewReader();
+  if (a == nullptr) {
+    result.status = MemberStatus::kCannotHandle;
+    return result;
+  }
+  if (archive_read_open_filename(a, archive_path.c_str(), 65536) != ARCHIVE_OK) {
+    result.status = MemberStatus::kCannotHandle;
+  } else {
+    result = Walk(a, member, cap);
+  }
+  archive_read_free(a);
+  return result;
+}
+
+MemberRead ReadArchiveMemberFromMemory(const void* data, std::size_t size,
+                                       const std::string& member, std::size_t cap) {
+  MemberRead result;
+  struct archive* a = NewReader();
+  if (a == nullptr) {
+    result.status = MemberStatus::kCannotHandle;
+    return result;
+  }
+  if (archive_read_open_memory(a, data, size) != ARCHIVE_OK) {
+    result.status = MemberStatus::kCannotHandle;
+  } else {
+    result = Walk(a, member, cap);
+  }
+  archive_read_free(a);
+  return result;
+}
+
+}  // namespace lomarix

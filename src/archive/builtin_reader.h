@@ -1,0 +1,36 @@
+// The built-in archive reader: one member of an archive read into memory with libarchive,
+// so that no unpacker process runs and nothing is written to disk.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace lomarix {
+
+// No description file needs more than this, and an upload that inflates to gigabytes must
+// cost no more than this much memory and time. A member's declared size is never trusted.
+constexpr std::size_t kBuiltinMemberCap = 4u << 20;
+
+enum class MemberStatus {
+  kFound,        // bytes holds the member (its first kBuiltinMemberCap bytes)
+  kNothing,      // no such member, or one that must not be read: the next name is tried
+  kCannotHandle  // libarchive cannot open the archive or decode the member: use the unpacker
+};
+
+struct MemberRead {
+  MemberStatus status = MemberStatus::kNothing;
+  std::string bytes;
+  bool cut = false;  // the member was longer than the cap
+};
+
+// Reads the member at the archive's root whose name equals `member`, the exact bytes first,
+// else the first one that equals it ignoring the case of a to z. Encrypted, damaged and
+// non-regular members (directories, links, devices) give kNothing.
+MemberRead ReadArchiveMember(const std::string& archive_path, const std::string& member,
+                             std::size_t cap = kBuiltinMemberCap);
+// The same over an archive held in memory (tests and fuzzing).
+MemberRead ReadArchiveMemberFromMemory(const void* data, std::size_t size,
+                                       const std::string& member,
+                                       std::size_t cap = kBuiltinMemberCap);
+
+}  // namespace lomarix
