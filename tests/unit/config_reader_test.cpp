@@ -87,6 +87,12 @@ TEST(ConfigReader, SettingLines) {
        }},
       {"empty EXCEPTFILE removes all", "EXCEPTFILE=*.bak\nEXCEPTFILE=\n",
        [](const Parsed& p) { EXPECT_FALSE(p.settings.except_patterns.has_value()); }},
+      {"a second EXCEPTFILE replaces the first, it does not add",
+       "EXCEPTFILE=FILES.BBS,FILES.BAK\nEXCEPTFILE=*.tmp\n",
+       [](const Parsed& p) {
+         ASSERT_TRUE(p.settings.except_patterns.has_value());
+         EXPECT_EQ((std::vector<std::string>{"*.TMP"}), *p.settings.except_patterns);
+       }},
       {"terminators", "TERMINATOR=-\nTERMINATOR=---\n",
        [](const Parsed& p) {
          ASSERT_EQ(2u, p.settings.terminators.size());
