@@ -122,22 +122,16 @@ bool ScanColumns(const std::string& path, const Settings& settings, ColumnScan& 
 }
 
 // The column the lookup copies from. With ALLIGN 0 it is the detected one (none: a column no
-// line reaches). With ALLIGN set the detection trusts only continuation lines and otherwise
-// falls back to ALLIGN - 1. Both can cut into the list's own columns and so change the
-// descriptions on every run: continuation lines that are all indented cut the first line, and
-// ALLIGN - 1 falls inside the size and date when these are wider than ALLIGN allows. Where
-// the entry lines show their descriptions further left, or the columns reach past ALLIGN, the
-// entry lines bound the column.
+// line reaches). With ALLIGN set the continuation lines give it; without them ALLIGN - 1, which
+// falls inside the size and date when these are wider than ALLIGN allows: there the entry
+// lines bound it, or the size would be copied into the description on every run.
 std::uint16_t LookupColumn(const ColumnScan& scan, std::uint16_t allign,
                            std::uint16_t description_column) {
   std::uint16_t fallback = static_cast<std::uint16_t>(allign - 1);
   if (allign == 0) return scan.column < kNoColumn ? scan.column : fallback;
+  if (scan.continuation < kNoColumn) return scan.continuation;
   bool entries = scan.entry < kNoColumn;
-  std::uint16_t from_entries = std::max(scan.entry, fallback);
-  if (scan.continuation < kNoColumn) {
-    return entries ? std::min(scan.continuation, from_entries) : scan.continuation;
-  }
-  return entries && description_column > allign ? from_entries : fallback;
+  return entries && description_column > allign ? std::max(scan.entry, fallback) : fallback;
 }
 
 // One physical line of the list as the lookup sees it: up to and with its newline, cut at a
@@ -189,6 +183,41 @@ std::size_t EntryLineStart(const std::string& line, std::size_t column,
   if (!IsDigit(line[word]) && !is_user_string) return column;
   if (word_end < line.size() && line[word_end] == ' ') ++word_end;
   return word_end;
+}
+
+// Where the text of an entry line starts when the line is in this program's own layout, whose
+// text column is `own`: the name, then nothing but blanks, digit words (size, date) and the
+// user string up to `own`, and text there, or one blank behind a field too wide for its place.
+// npos for any other line. Text at `own` that begins with a digit could be a size of another
+// layout, so it does not count.
+// This matters where continuation lines are all indented, as those of a centred file_id.diz
+// are: their column would cut the first letters off the entry line of every such entry.
+std::size_t OwnLayoutStart(const std::string& line, std::size_t own,
+                           const std::string& user_string) {
+  constexpr std::size_t kNone = std::string::npos;
+  std::size_t end = line.find('\n');
+  if (end == std::string::npos) end = line.size();
+  if (own < kFirstColumn || end <= own) return kNone;
+  std::size_t at = 0;
+  while (AboveBlank(line[at])) ++at;
+  if (at == 0) return kNone;
+  while (at < kFirstColumn && line[at] == ' ') ++at;
+  if (at < kFirstColumn) return kNone;
+  bool user_string_seen = false;
+  for (;;) {
+    while (at < own && line[at] == ' ') ++at;
+    if (at >= own) break;
+    if (!user_string_seen && UserStringAt(line.data(), at, end, user_string)) {
+      at += user_string.size();
+      user_string_seen = true;
+      continue;
+    }
+    if (!IsDigit(line[at])) return kNone;
+    while (at < end && line[at] != ' ') ++at;
+  }
+  if ((at > own || line[own - 1] != ' ') && at < end && line[at] == ' ') ++at;
+  if (at >= end || !AboveBlank(line[at]) || IsDigit(line[at])) return kNone;
+  return at;
 }
 
 // Appends one line and its zero; a line without a newline gets one. A line that does not fit
@@ -339,12 +368,24 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
   const char* at = index.text.data() + found->line;
   std::string line;
   bool entry_line = true;
+  std::size_t entry_column = list.column_;
   while (at < end) {
     const char* next = LineEnd(at, end);
     if (!entry_line && AboveBlank(FirstByte(at, next))) break;
     CleanLine(at, static_cast<std::size_t>(next - at), line);
-    std::size_t column = list.column_;
-    if (entry_line) column = EntryLineStart(line, column, settings.user_string);
+    std::size_t column = entry_column;
+    if (entry_line) {
+      std::size_t own = run.layout.description_column - 1u;
+      std::size_t start = std::string::npos;
+      if (column > own) start = OwnLayoutStart(line, own, settings.user_string);
+      if (start != std::string::npos) {
+        // The whole entry is read at the column it was written at.
+        entry_column = own;
+        column = start;
+      } else {
+        column = EntryLineStart(line, column, settings.user_string);
+      }
+    }
     entry_line = false;
     at = next;
     if (line.size() <= column || line[column] == '\n') continue;

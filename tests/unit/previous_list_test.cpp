@@ -258,6 +258,8 @@ TEST_F(PreviousListTest, LookupColumnWithAllign) {
     std::uint16_t column;
     std::vector<std::string> expected;
     char file_size = 'N';
+    char file_date = 'N';
+    const char* user_string = "";
   } cases[] = {
       {"no continuation lines: ALLIGN - 1", 20, Pad("A.ZIP", 19) + "Desc\n", 19, {"Desc\n"}},
       {"a digit word at ALLIGN - 1 stays text",
@@ -282,12 +284,38 @@ TEST_F(PreviousListTest, LookupColumnWithAllign) {
        "A.ZIP             123 Desc\n",
        13,
        {"     123 Desc\n"}},
-      // All continuation lines indented: their indentation would cut the first line.
+      // All continuation lines indented: their column would cut the first line, which is in
+      // the layout this program writes, so the entry is read at the column it was written at.
       {"indented continuation lines",
        30,
        Pad("A.ZIP", 29) + "Title\n" + std::string(31, ' ') + "by me\n",
-       29,
+       31,
        {"Title\n", "  by me\n"}},
+      {"the same behind sizes, a date and a user string",
+       30,
+       "A.ZIP              12 07-03-1999 [ok] Title\n" + std::string(40, ' ') + "by me\n",
+       40,
+       {"Title\n", "  by me\n"},
+       'B',
+       'Y',
+       "[ok]"},
+      {"the same behind a size too wide for its field",
+       14,
+       "A.ZIP        123456789 Title\n" + std::string(25, ' ') + "by me\n",
+       25,
+       {"Title\n", "   by me\n"},
+       'B'},
+      // Another layout: its size and user-string columns stay out of the description.
+      {"continuation lines decide over the entry lines' text",
+       14,
+       "A.ZIP          2K * viewer for DOS\n" + std::string(20, ' ') + "second line\n",
+       20,
+       {"viewer for DOS\n", "second line\n"}},
+      {"text at the own column that begins with a digit may be a size",
+       14,
+       "A.ZIP        2K * viewer\n" + std::string(18, ' ') + "second line\n",
+       18,
+       {"viewer\n", "second line\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -295,6 +323,8 @@ TEST_F(PreviousListTest, LookupColumnWithAllign) {
     Settings settings;
     settings.allign = c.allign;
     settings.file_size = c.file_size;
+    settings.file_date = c.file_date;
+    settings.user_string = c.user_string;
     NewRun(run, c.list, settings);
     EXPECT_EQ(c.expected, Lookup(run, "A.ZIP"));
     EXPECT_EQ(c.column, run.previous_list->column());
