@@ -1,7 +1,8 @@
 // The index writer over any list: entries and description lines go into the page through
 // the template's sections without a crash or a read past a line.
 //   byte 0  description column (255 stands for 65535, the column of ALLIGN 0)
-//   byte 1  bit 0: translate from code page 866, bits 1-2: which template
+//   byte 1  bit 0: translate from code page 866, bits 1-2: which template,
+//           bits 3-4 (without bit 0): UTF-8 from code page 866 or 437
 //   the rest is the list.
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A fresh page each time, so that a long run does not fill the disk.
   TextWriter page;
   if (!page.Create(fuzz::ScratchDir() + "index.htm")) return 0;
-  WriteIndexEntries(html_template, list, column, (flags & 1) != 0, page);
+  const char index_cp = (flags & 1) != 0 ? 'W' : "NUIN"[(flags >> 3) & 3];
+  WriteIndexEntries(html_template, list, column, index_cp, page);
   page.Close();
   return 0;
 }

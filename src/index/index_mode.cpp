@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ bool IsEntryLine(const std::string& line) {
 
 class IndexWriter {
  public:
-  IndexWriter(const HtmlTemplate& html_template, std::uint16_t column, TextWriter& page)
-      : sections_(html_template.sections), column_(column), page_(page) {}
+  IndexWriter(const HtmlTemplate& html_template, std::uint16_t column,
+              std::optional<DosCodePage> utf8_from, TextWriter& page)
+      : sections_(html_template.sections), column_(column), utf8_from_(utf8_from), page_(page) {}
 
   void Line(const std::string& line) {
     if (IsEntryLine(line)) {
@@ -67,7 +69,7 @@ class IndexWriter {
 
  private:
   void Write(std::size_t section, const std::vector<std::string>& values) {
-    page_.Write(FormatTemplate(sections_[section], values));
+    page_.Write(FormatTemplate(sections_[section], values, utf8_from_));
   }
 
   void StartEntry(const std::string& line) {
@@ -118,6 +120,7 @@ class IndexWriter {
 
   const std::array<std::string, kTemplateSections>& sections_;
   const std::size_t column_;
+  const std::optional<DosCodePage> utf8_from_;
   TextWriter& page_;
   bool open_ = false;
   bool column_text_seen_ = false;
@@ -130,15 +133,20 @@ class IndexWriter {
 }  // namespace
 
 std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, LineReader& list,
-                                std::uint16_t column, bool from_866, TextWriter& page) {
-  IndexWriter writer(html_template, column, page);
+                                std::uint16_t column, char index_cp, TextWriter& page) {
+  std::optional<DosCodePage> utf8_from;
+  if (index_cp == 'U') utf8_from = DosCodePage::k866;
+  if (index_cp == 'I') utf8_from = DosCodePage::k437;
+  IndexWriter writer(html_template, column, utf8_from, page);
   std::string line;
   // Whole physical lines: a long description line stays one line instead of pieces that would
   // look like entries of their own.
   while (list.ReadLine(line)) {
     // The helpers work on C strings; a NUL byte ends the line for them.
     line.resize(std::strlen(line.c_str()));
-    if (from_866) TranslateBytes(&line[0], kCodeTable866To1251);
+    // Before the code table, which would turn ESC into a blank and leave "[1;33m" behind.
+    StripAnsiEscapes(line);
+    if (index_cp == 'W') TranslateBytes(&line[0], kCodeTable866To1251);
     ExpandTabs(line);
     RemoveCarriageReturns(&line[0]);
     line.resize(std::strlen(line.c_str()));
@@ -162,7 +170,8 @@ void RunIndexMode(Run& run) {
   if (!page.Create(kIndexName)) ExitOpenError(kIndexName);
   page.Write(kMarkerLine);
   std::string dir_name = run.start_dir.substr(LastPathComponent(run.start_dir));
-  page.Write(FormatTemplate(html_template.sections[0], {dir_name}));
+  // Twice, so that a template can put the area's name in the title and in the heading.
+  page.Write(FormatTemplate(html_template.sections[0], {dir_name, dir_name}));
 
   LineReader list;
   if (!list.Open(settings.bbs_file, FileMode::kBytes)) {
@@ -170,7 +179,7 @@ void RunIndexMode(Run& run) {
     ExitOpenError(settings.bbs_file);
   }
   std::uint32_t exported =
-      WriteIndexEntries(html_template, list, column, settings.index_cp == 'W', page);
+      WriteIndexEntries(html_template, list, column, settings.index_cp, page);
   list.Close();
   // A cut page must not be reported as exported.
   if (!page.Close()) FatalError("Error write index.htm");

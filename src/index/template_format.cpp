@@ -96,7 +96,8 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
-std::string FormatTemplate(const std::string& format, const std::vector<std::string>& values) {
+std::string FormatTemplate(const std::string& format, const std::vector<std::string>& values,
+                           std::optional<DosCodePage> utf8_from) {
   std::string out;
   std::size_t next_value = 0;
   std::size_t i = 0;
@@ -127,7 +128,7 @@ std::string FormatTemplate(const std::string& format, const std::vector<std::str
       std::string padding(conversion.width - value.size(), ' ');
       value = conversion.left ? value + padding : padding + value;
     }
-    out += HtmlEscape(value);
+    out += utf8_from ? DosToUtf8(HtmlEscape(value), *utf8_from) : HtmlEscape(value);
   }
   return out;
 }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "util/code_tables.h"
 
 namespace lomarix {
 
@@ -17,6 +20,9 @@ std::string HtmlEscape(const std::string& text);
 // Writes `format` with each "%s" (flags, field width and precision as printf takes them)
 // replaced by the next value, cut and padded first and then HTML-escaped, and "%%" by "%".
 // Any other conversion, a '*' width, or a "%s" beyond the values is written as it stands.
-std::string FormatTemplate(const std::string& format, const std::vector<std::string>& values);
+// With `utf8_from`, each value is converted from that code page to UTF-8 last, so that widths
+// and precisions still count the list's own characters.
+std::string FormatTemplate(const std::string& format, const std::vector<std::string>& values,
+                           std::optional<DosCodePage> utf8_from = std::nullopt);
 
 }  // namespace lomarix

@@ -1,9 +1,19 @@
-// The two Cyrillic code tables (code page 866 and code page 1251), 256 bytes each.
+// The two Cyrillic code tables (code page 866 and code page 1251), 256 bytes each, and the
+// conversion of the DOS code pages 866 and 437 to UTF-8 for web pages.
 #pragma once
+
+#include <string>
 
 namespace lomarix {
 
 extern const unsigned char kCodeTable866To1251[256];
 extern const unsigned char kCodeTable1251To866[256];
+
+enum class DosCodePage { k866, k437 };
+
+// The text in UTF-8: ASCII stays, bytes above 127 become the code page's characters, and the
+// control bytes other than tab, line feed and carriage return become the glyphs a DOS screen
+// showed for them (0x10 a right-pointing triangle, 0x7F a house), as BBS art uses them.
+std::string DosToUtf8(const std::string& text, DosCodePage page);
 
 }  // namespace lomarix

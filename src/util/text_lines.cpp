@@ -77,6 +77,36 @@ void TranslateBytes(char* line, const unsigned char* table) {
   }
 }
 
+void StripAnsiEscapes(std::string& line) {
+  constexpr char kEscape = 27;
+  std::size_t at = line.find(kEscape);
+  if (at == std::string::npos) return;
+  std::size_t out = at;
+  auto in_range = [&](std::size_t i, unsigned low, unsigned high) {
+    if (i >= line.size()) return false;
+    auto byte = static_cast<unsigned char>(line[i]);
+    return byte >= low && byte <= high;
+  };
+  while (at < line.size()) {
+    if (line[at] != kEscape) {
+      line[out++] = line[at++];
+      continue;
+    }
+    ++at;
+    if (in_range(at, '[', '[')) {
+      // Control sequence: parameter bytes, intermediate bytes, one final byte. One cut off by
+      // the line end goes as far as it got.
+      ++at;
+      while (in_range(at, 0x30, 0x3F)) ++at;
+      while (in_range(at, 0x20, 0x2F)) ++at;
+      if (in_range(at, 0x40, 0x7E)) ++at;
+    } else if (in_range(at, 0x30, 0x7E)) {
+      ++at;
+    }
+  }
+  line.resize(out);
+}
+
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string UpperAscii(std::string text) {

@@ -20,6 +20,9 @@ void TrimTrailingWhitespace(char* line);
 void NormalizeLineEnd(char* line);
 void RemoveCarriageReturns(char* line);
 void TranslateBytes(char* line, const unsigned char* table);
+// Removes the terminal escape sequences of ANSI art (ESC [ ... m colours, cursor moves, and
+// the two-byte ESC sequences) and any lone ESC, which a web page would show as text.
+void StripAnsiEscapes(std::string& line);
 
 // Upper-cases the letters a to z only, as every name comparison of the program does.
 char UpperAscii(char c);

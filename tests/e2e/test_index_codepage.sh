@@ -1,6 +1,7 @@
 # INDEX_CP and the escaping of list text: names, column texts and description lines are
-# converted from 866 to 1251 with W and HTML-escaped; the template and the directory name are
-# not converted. A description line longer than 511 bytes stays one line.
+# converted from 866 to 1251 with W, to UTF-8 from 866 with U and from 437 with I, and
+# HTML-escaped; the template and the directory name are not converted. Widths count the list's
+# characters, not the UTF-8 bytes. A description line longer than 511 bytes stays one line.
 source "$(dirname "$0")/lib.sh" "$@"
 cp "$SOURCE_DIR/tests/e2e/data/index_test.htm" "$BIN/lomarix.htm"
 RUN_DIR=$WORK/$'a&b\x80'
@@ -41,6 +42,8 @@ cases=(
   'W|\xc0|\xcf'
   'N|\x80|\x8f'
   'K|\x80|\x8f'
+  'U|\xd0\x90|\xd0\x9f'
+  'I|\xc3\x87|\xc3\x85'
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r cp a f <<<"$row"

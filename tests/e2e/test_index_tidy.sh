@@ -1,5 +1,5 @@
-# The shipped template makes a page that tidy accepts without a word, for a small list with
-# markup in it and for a real list with Cyrillic text.
+# The shipped templates make a page that tidy accepts without a word, for a small list with
+# markup in it and for a real list with Cyrillic text (windows-1251 and UTF-8 pages).
 source "$(dirname "$0")/lib.sh" "$@"
 need_tool tidy
 write_basic_config
@@ -40,4 +40,11 @@ run_lomarix -i
 expect_rc 0
 expect_stdout "${BANNER}"$'Create index.htm:\nAuto allign=14\n\nDescription exported: 131\n'
 check_page "corpus list" -raw
+
+rm "$AREA/index.htm"
+cp "$SOURCE_DIR/lomarix-utf8.htm" "$BIN/lomarix.htm"
+write_basic_config INDEX_CP=U
+run_lomarix -i
+expect_rc 0
+check_page "corpus list, UTF-8 page" -utf8
 finish

@@ -77,5 +77,12 @@ TEST(TemplateFormat, EscapesValuesAfterCuttingAndPadding) {
   }
 }
 
+TEST(TemplateFormat, Utf8CountsTheListsCharacters) {
+  // Cut and padded in code page 866 characters, escaped, and only then made UTF-8.
+  EXPECT_EQ("[\u0410\u0411 ]&amp;\u2500|%s",
+            FormatTemplate("[%-3.2s]%s|%s", {"\x80\x81\x82", "&\xc4"}, DosCodePage::k866));
+  EXPECT_EQ("<b>\xc4</b>", FormatTemplate("<b>%s</b>", {"\xc4"}));
+}
+
 }  // namespace
 }  // namespace lomarix

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "util/code_tables.h"
@@ -120,6 +121,57 @@ TEST(CodeTables, KnownBytes) {
   char line[] = "\x80\xF0";
   TranslateBytes(line, kCodeTable866To1251);
   EXPECT_STREQ("\xC0\xA8", line);
+}
+
+TEST(TextLines, StripAnsiEscapes) {
+  const struct {
+    const char* why;
+    std::string input, expected;
+  } cases[] = {
+      {"colour around a word", "\x1b[1;33mGold\x1b[0m edition\n", "Gold edition\n"},
+      {"no parameters", "a\x1b[mb", "ab"},
+      {"cursor move and private mode", "\x1b[2J\x1b[?25lx\x1b[10;20H", "x"},
+      {"intermediate byte", "a\x1b[1 qb", "ab"},
+      {"two-byte sequence", "a\x1b" "7b\x1b" "Dc", "abc"},
+      {"lone ESC before a blank or a high byte", "a\x1b b\x1b\xb3", "a b\xb3"},
+      {"cut off by the line end keeps the line end", "art\x1b[1;3\n", "art\n"},
+      {"ESC at the very end", "x\x1b", "x"},
+      {"two in a row", "\x1b\x1b[31mred", "red"},
+      {"brackets without ESC stay", "[1;33m] 50%\n", "[1;33m] 50%\n"},
+      {"bytes above 127 stay", "\x1b[1m\xb3\xc4\xb3", "\xb3\xc4\xb3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string line = c.input;
+    StripAnsiEscapes(line);
+    EXPECT_EQ(c.expected, line);
+  }
+}
+
+TEST(CodeTables, DosToUtf8) {
+  const struct {
+    DosCodePage page;
+    std::string from, to;
+  } cases[] = {
+      {DosCodePage::k866, "\x80\xaf\xe0\xf1", "\u0410\u043f\u0440\u0451"},
+      {DosCodePage::k437, "\x80\x82\xe1\xf1", "\u00c7\u00e9\u00df\u00b1"},
+      {DosCodePage::k866, "\xc9\xcd\xbb\xb3\xdb", "\u2554\u2550\u2557\u2502\u2588"},
+      {DosCodePage::k437, "\xc9\xcd\xbb\xb3\xdb", "\u2554\u2550\u2557\u2502\u2588"},
+      {DosCodePage::k437, "\x10\x1e\x03\x7f", "\u25ba\u25b2\u2665\u2302"},
+      {DosCodePage::k437, "a\tb\r\n", "a\tb\r\n"},
+      {DosCodePage::k866, "\xff", "\u00a0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    EXPECT_EQ(c.to, DosToUtf8(c.from, c.page));
+  }
+  // No two bytes of a code page give the same character.
+  for (DosCodePage page : {DosCodePage::k866, DosCodePage::k437}) {
+    std::set<std::string> seen;
+    for (int b = 1; b < 256; ++b) {
+      EXPECT_TRUE(seen.insert(DosToUtf8(std::string(1, static_cast<char>(b)), page)).second) << b;
+    }
+  }
 }
 
 }  // namespace
