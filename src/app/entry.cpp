@@ -1,8 +1,10 @@
 #include "app/entry.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "addmode/add_mode.h"
+#include "app/config_path.h"
 #include "app/default_mode.h"
 #include "core/fatal.h"
 #include "app/options.h"
@@ -22,8 +24,9 @@ void ProgramEntry(int argc, char** argv) {
   Run run;
   AllocateDescriptionBuffer(run);
   run.start_dir = GetCurrentDir();
-  run.config_path = platform::OwnProgramPath(argc > 0 ? argv[0] : nullptr);
-  ReplaceExtension(run.config_path, ".cfg");
+  run.config_path = FindConfigPath(std::getenv("LOMARIX_CFG"),
+                                   platform::OwnProgramPath(argc > 0 ? argv[0] : nullptr),
+                                   platform::kSystemConfigDir, run.start_dir);
   run.formats.count = 0;
   run.formats.Clear();
   if (!ReadConfiguration(run.config_path, run.settings, run.formats)) {

@@ -44,7 +44,7 @@ struct Run {
   ColumnLayout layout;
   Counters counters;
   std::string start_dir;    // absolute, no trailing separator except the root's
-  std::string config_path;  // the program's path with ".cfg"
+  std::string config_path;  // LOMARIX_CFG, else beside the program, else /etc/lomarix/
   // Default mode: where the old descriptions come from, and whether the old list was moved.
   std::string previous_list_path;
   bool backup_made = false;

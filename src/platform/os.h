@@ -13,6 +13,9 @@ namespace lomarix::platform {
 constexpr char kSeparator = '/';
 // The null device.
 extern const char* const kNullDevice;
+// Where a system-wide configuration lives when none sits next to the program, with a
+// trailing separator; "" where the system has no such place.
+extern const char* const kSystemConfigDir;
 
 // Absolute path of the working directory; "/" at the root.
 std::string CurrentDir();

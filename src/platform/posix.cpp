@@ -25,6 +25,7 @@ extern char** environ;
 namespace lomarix::platform {
 
 const char* const kNullDevice = "/dev/null";
+const char* const kSystemConfigDir = "/etc/lomarix/";
 
 namespace {
 
