@@ -16,7 +16,7 @@ render() {
     --disable-background-networking --disable-component-update --disable-sync
     "--user-data-dir=$profile")
   [ "$(id -u)" = 0 ] && flags+=(--no-sandbox)
-  if ! HOME=$WORK timeout 120 chromium "${flags[@]}" --dump-dom "file://$page" \
+  if ! HOME=$WORK XDG_CACHE_HOME=$WORK/cache XDG_CONFIG_HOME=$WORK/config timeout 120 chromium "${flags[@]}" --dump-dom "file://$page" \
     >"$WORK/dom.html" 2>"$WORK/chromium.log"; then
     fail "chromium could not load $page: $(tail -3 "$WORK/chromium.log")"
     return
@@ -24,7 +24,7 @@ render() {
   sed -n 's/^<pre>//p' "$WORK/dom.html" |
     sed 's/&lt;/</g; s/&gt;/>/g; s/&nbsp;/\xc2\xa0/g; s/&amp;/\&/g' >"$text"
   rm -f "$shot"
-  HOME=$WORK timeout 120 chromium "${flags[@]}" --window-size=760,1400 "--screenshot=$shot" \
+  HOME=$WORK XDG_CACHE_HOME=$WORK/cache XDG_CONFIG_HOME=$WORK/config timeout 120 chromium "${flags[@]}" --window-size=760,1400 "--screenshot=$shot" \
     "file://$page" >/dev/null 2>"$WORK/chromium.log" ||
     fail "chromium could not take a screenshot: $(tail -3 "$WORK/chromium.log")"
   if [ "$(head -c 8 "$shot" 2>/dev/null | od -An -tx1 | tr -d ' ')" != 89504e470d0a1a0a ] ||
