@@ -131,3 +131,22 @@ random_bytes() {
   done
   printf "$format"
 }
+
+# RAR has no free packer: make_rar OUT FILE... writes a RAR 4 archive of the files (each by its
+# last path component), stored uncompressed.
+make_rar() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+def block(body):
+    return struct.pack('<H', zlib.crc32(body) & 0xffff) + body
+out = b'Rar!\x1a\x07\x00' + block(struct.pack('<BHHHI', 0x73, 0, 13, 0, 0))
+for path in sys.argv[2:]:
+    name = path.rsplit('/', 1)[-1].encode()
+    data = open(path, 'rb').read()
+    out += block(struct.pack('<BHHIIBIIBBHI', 0x74, 0x8000, 32 + len(name), len(data),
+                             len(data), 0, zlib.crc32(data), 0x5a8e0021, 20, 0x30, len(name),
+                             0x20) + name) + data
+out += block(struct.pack('<BHH', 0x7b, 0x4000, 7))
+open(sys.argv[1], 'wb').write(out)
+PY
+}

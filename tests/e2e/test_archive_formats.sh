@@ -12,24 +12,6 @@ printf 'not a description\n' >"$SRC/readme.txt"
 # Copies a corpus file into the source directory under the member name it gets.
 member() { rm -f "$SRC"/*.diz "$SRC"/*.DIZ "$SRC"/*.Diz && cp "$CORPUS/$1" "$SRC/$2"; }
 
-# RAR has no free packer; this writes a RAR 4 archive whose members are stored uncompressed.
-make_rar() {
-  python3 - "$@" <<'PY'
-import struct, sys, zlib
-def block(body):
-    return struct.pack('<H', zlib.crc32(body) & 0xffff) + body
-out = b'Rar!\x1a\x07\x00' + block(struct.pack('<BHHHI', 0x73, 0, 13, 0, 0))
-for path in sys.argv[2:]:
-    name = path.rsplit('/', 1)[-1].encode()
-    data = open(path, 'rb').read()
-    out += block(struct.pack('<BHHIIBIIBBHI', 0x74, 0x8000, 32 + len(name), len(data),
-                             len(data), 0, zlib.crc32(data), 0x5a8e0021, 20, 0x30, len(name),
-                             0x20) + name) + data
-out += block(struct.pack('<BHH', 0x7b, 0x4000, 7))
-open(sys.argv[1], 'wb').write(out)
-PY
-}
-
 cd "$SRC" || exit 1
 member 019_dfandrich_fvcbm.diz file_id.diz && zip -q "$AREA/a.zip" file_id.diz readme.txt
 member 020_ogamespec_SuperHackerDocs.diz FILE_ID.DIZ && zip -q "$AREA/b.zip" readme.txt FILE_ID.DIZ
