@@ -1,6 +1,7 @@
 #include "app/default_mode.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "core/fatal.h"
 #include "core/run.h"
@@ -75,6 +76,7 @@ void RunDefaultMode(Run& run) {
 
   if (!run.list_file.Create(list)) FatalError("Error create file");
 
+  run.area = std::make_unique<platform::OpenDirectory>(run.start_dir);
   FileScanner scanner;
   scanner.StartScan(settings);
   for (;;) {

@@ -8,6 +8,7 @@
 
 #include "config/format_table.h"
 #include "config/settings.h"
+#include "platform/os.h"
 #include "util/text_file.h"
 
 namespace lomarix {
@@ -51,6 +52,9 @@ struct Run {
   // Made by the first lookup; shared_ptr so that this header need not know the type.
   std::shared_ptr<PreviousList> previous_list;
   TextWriter list_file;  // the list being written
+  // The start directory held open by the default mode; the sizes and dates of its files are
+  // then looked up relative to it.
+  std::unique_ptr<platform::OpenDirectory> area;
 };
 
 // A Run with its description buffer allocated, for the entry and for tests.

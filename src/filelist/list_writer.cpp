@@ -55,7 +55,7 @@ void WriteListEntry(Run& run, const std::string& name) {
   // Sizes stay 64-bit: a file above 4 GiB must not be listed with its size cut to 32 bits.
   platform::FileFacts facts;
   if (settings.file_size != 'N' || settings.file_date != 'N') {
-    facts = platform::GetFileFacts(StartDirPath(run, name));
+    facts = run.area ? run.area->Facts(name) : platform::GetFileFacts(StartDirPath(run, name));
     if (!facts.opened) facts.size = 0;
   }
 

@@ -238,60 +238,118 @@ bool AppendLine(DescriptionBuffer& buffer, std::size_t& used, const char* text,
   return !cut;
 }
 
+// The first word of an entry line as the lookup compares it: up to 15 bytes above 32,
+// carriage returns passed over. Its length (above 13: no entry); `upper` and `stored` get
+// its first 13 bytes.
+std::size_t EntryWord(const char* at, const char* next, char* upper, char* stored) {
+  std::size_t taken = 0;
+  for (const char* c = at; c < next && taken < kWordRead; ++c) {
+    if (*c == '\r') continue;
+    if (!AboveBlank(*c)) break;
+    if (taken < kMaxName) {
+      upper[taken] = UpperAscii(*c);
+      stored[taken] = *c;
+    }
+    ++taken;
+  }
+  return taken;
+}
+
+std::uint32_t HashName(std::string_view name) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+
 }  // namespace
 
+// The whole list in memory and a hash table over the upper-cased names of its entries, so
+// that a lookup costs one probe, not a search of the list.
 struct PreviousList::Index {
   struct Key {
-    char name[kMaxName];    // upper-cased
-    char stored[kMaxName];  // as the list has it
-    std::uint8_t length;
-    std::size_t line;  // offset of the entry line in `text`
-
-    std::string_view view() const { return std::string_view(name, length); }
-    std::string_view stored_view() const { return std::string_view(stored, length); }
+    std::size_t line;         // offset of the entry line in `text`
+    std::uint32_t hash;       // of the upper-cased name
+    std::uint32_t next_same;  // the next entry of the same upper-cased name, or kNone
   };
-  std::string text;       // the whole list, as bytes
-  std::vector<Key> keys;  // sorted by upper-cased name, equal names in list order
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  std::string text;                   // the whole list, as bytes
+  std::vector<Key> keys;              // in list order
+  std::vector<std::uint32_t> slots;   // index + 1 of the first entry of each name, 0: empty
+  std::uint32_t mask = 0;
 
   bool Load(const std::string& path);
+  // The first entry of the upper-cased name, or kNone.
+  std::uint32_t Find(std::string_view upper, std::uint32_t hash) const;
+  std::string_view Name(const Key& key, char* upper, char* stored) const {
+    const char* at = text.data() + key.line;
+    std::size_t length = EntryWord(at, LineEnd(at, text.data() + text.size()), upper, stored);
+    return std::string_view(upper, length);
+  }
 };
+
+std::uint32_t PreviousList::Index::Find(std::string_view upper, std::uint32_t hash) const {
+  if (slots.empty()) return kNone;
+  char name[kMaxName];
+  char stored[kMaxName];
+  for (std::uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    std::uint32_t held = slots[slot];
+    if (held == 0) return kNone;
+    const Key& key = keys[held - 1];
+    if (key.hash == hash && Name(key, name, stored) == upper) return held - 1;
+  }
+}
 
 bool PreviousList::Index::Load(const std::string& path) {
   LineReader reader;
   if (!reader.Open(path, FileMode::kBytes)) return false;
-  long size = reader.Size();
-  if (size > 0) text.reserve(static_cast<std::size_t>(size));
-  std::string line;
-  while (reader.ReadLine(line)) text += line;
+  reader.ReadRest(text);
   reader.Close();
 
   const char* begin = text.data();
   const char* end = begin + text.size();
+  char upper[kMaxName];
+  char stored[kMaxName];
   for (const char* at = begin; at < end;) {
     const char* next = LineEnd(at, end);
     if (AboveBlank(FirstByte(at, next))) {
-      Key key;
-      std::size_t taken = 0;
-      for (const char* c = at; c < next && taken < kWordRead; ++c) {
-        if (*c == '\r') continue;
-        if (!AboveBlank(*c)) break;
-        if (taken < kMaxName) {
-          key.name[taken] = UpperAscii(*c);
-          key.stored[taken] = *c;
-        }
-        ++taken;
-      }
-      if (taken <= kMaxName) {
-        key.length = static_cast<std::uint8_t>(taken);
+      std::size_t taken = EntryWord(at, next, upper, stored);
+      if (taken <= kMaxName && keys.size() < kNone - 1) {
+        Key key;
         key.line = static_cast<std::size_t>(at - begin);
+        key.hash = HashName(std::string_view(upper, taken));
+        key.next_same = kNone;
         keys.push_back(key);
       }
     }
     at = next;
   }
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const Key& a, const Key& b) { return a.view() < b.view(); });
   keys.shrink_to_fit();
+
+  std::size_t capacity = 16;
+  while (capacity < keys.size() * 2) capacity *= 2;
+  slots.assign(capacity, 0);
+  mask = static_cast<std::uint32_t>(capacity - 1);
+  // From the last entry to the first, so that each name's chain runs in list order and the
+  // table holds its first entry.
+  char other[kMaxName];
+  char other_stored[kMaxName];
+  for (std::size_t i = keys.size(); i-- > 0;) {
+    Key& key = keys[i];
+    std::string_view name = Name(key, upper, stored);
+    for (std::uint32_t slot = key.hash & mask;; slot = (slot + 1) & mask) {
+      std::uint32_t held = slots[slot];
+      if (held == 0) {
+        slots[slot] = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+      const Key& first = keys[held - 1];
+      if (first.hash == key.hash && Name(first, other, other_stored) == name) {
+        key.next_same = held - 1;
+        slots[slot] = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+    }
+  }
   return true;
 }
 
@@ -350,22 +408,24 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
   const PreviousList::Index& index = *list.index_;
 
   std::string wanted = UpperAscii(name);
-  auto found = std::lower_bound(index.keys.begin(), index.keys.end(), std::string_view(wanted),
-                                [](const PreviousList::Index::Key& key, std::string_view value) {
-                                  return key.view() < value;
-                                });
-  if (found == index.keys.end() || found->view() != wanted) return 0;
+  std::uint32_t first = index.Find(wanted, HashName(wanted));
+  if (first == PreviousList::Index::kNone) return 0;
   // Names that differ only in case are different files here: each keeps its own entry, and
   // only a name without one of its own takes the first that matches ignoring case.
-  for (auto same = found; same != index.keys.end() && same->view() == wanted; ++same) {
-    if (same->stored_view() == name) {
-      found = same;
+  std::uint32_t chosen = first;
+  char upper[kMaxName];
+  char stored[kMaxName];
+  for (std::uint32_t same = first; same != PreviousList::Index::kNone;
+       same = index.keys[same].next_same) {
+    std::size_t length = index.Name(index.keys[same], upper, stored).size();
+    if (std::string_view(stored, length) == name) {
+      chosen = same;
       break;
     }
   }
 
   const char* end = index.text.data() + index.text.size();
-  const char* at = index.text.data() + found->line;
+  const char* at = index.text.data() + index.keys[chosen].line;
   std::string line;
   bool entry_line = true;
   std::size_t entry_column = list.column_;

@@ -48,6 +48,22 @@ struct FileFacts {
 };
 FileFacts GetFileFacts(const std::string& path);
 
+// A directory held open, so that the facts of its files cost one lookup of the name each
+// instead of a walk of the whole path.
+class OpenDirectory {
+ public:
+  explicit OpenDirectory(const std::string& path);
+  ~OpenDirectory();
+  OpenDirectory(const OpenDirectory&) = delete;
+  OpenDirectory& operator=(const OpenDirectory&) = delete;
+  bool IsOpen() const { return fd_ >= 0; }
+  // As GetFileFacts for a file of this directory.
+  FileFacts Facts(const std::string& name) const;
+
+ private:
+  int fd_ = -1;
+};
+
 // Walks the current directory once, in the order the file system returns it, yielding the
 // regular files (symbolic links followed, dangling ones left out) whose names do not begin
 // with a dot. Names are as stored.

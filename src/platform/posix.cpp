@@ -161,31 +161,58 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return ok;
 }
 
-FileFacts GetFileFacts(const std::string& path) {
+namespace {
+
+// Where every reading class has the read bit, the file can be opened, so its size is known
+// from the one lookup; only where a bit is missing does opening it tell whether the rule "a file
+// that cannot be opened gets size 0" applies.
+bool MayDenyReading(const struct stat& st) { return (st.st_mode & 0444) != 0444; }
+
+FileDate LocalDate(time_t when) {
+  FileDate date;
+  std::tm local{};
+  if (localtime_r(&when, &local) == nullptr) return date;
+  date.day = static_cast<unsigned>(local.tm_mday);
+  date.month = static_cast<unsigned>(local.tm_mon + 1);
+  date.year = static_cast<unsigned>(local.tm_year + 1900);
+  return date;
+}
+
+FileFacts FactsAt(int dir_fd, const char* name) {
   FileFacts facts;
   struct stat st;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  bool have_stat = false;
-  if (fd >= 0) {
-    if (fstat(fd, &st) == 0) {
-      facts.opened = true;
-      facts.size = static_cast<std::uint64_t>(st.st_size);
-      have_stat = true;
-    }
-    close(fd);
-  } else {
-    have_stat = stat(path.c_str(), &st) == 0;
+  if (fstatat(dir_fd, name, &st, 0) != 0) return facts;
+  facts.date = LocalDate(st.st_mtime);
+  if (!MayDenyReading(st)) {
+    facts.opened = true;
+    facts.size = static_cast<std::uint64_t>(st.st_size);
+    return facts;
   }
-  if (have_stat) {
-    std::tm local{};
-    time_t when = st.st_mtime;
-    if (localtime_r(&when, &local) != nullptr) {
-      facts.date.day = static_cast<unsigned>(local.tm_mday);
-      facts.date.month = static_cast<unsigned>(local.tm_mon + 1);
-      facts.date.year = static_cast<unsigned>(local.tm_year + 1900);
-    }
+  int fd = openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return facts;
+  struct stat opened;
+  if (fstat(fd, &opened) == 0) {
+    facts.opened = true;
+    facts.size = static_cast<std::uint64_t>(opened.st_size);
+    facts.date = LocalDate(opened.st_mtime);
   }
+  close(fd);
   return facts;
+}
+
+}  // namespace
+
+FileFacts GetFileFacts(const std::string& path) { return FactsAt(AT_FDCWD, path.c_str()); }
+
+OpenDirectory::OpenDirectory(const std::string& path)
+    : fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+OpenDirectory::~OpenDirectory() {
+  if (fd_ >= 0) close(fd_);
+}
+
+FileFacts OpenDirectory::Facts(const std::string& name) const {
+  return FactsAt(fd_ < 0 ? AT_FDCWD : fd_, name.c_str());
 }
 
 struct DirectorySearch::State {

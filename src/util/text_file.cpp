@@ -57,44 +57,86 @@ bool LineReader::Fill() {
   return got > 0;
 }
 
-int LineReader::Get() {
-  for (;;) {
-    if (begin_ == end_ && !Fill()) return EOF;
-    char c = buffer_[begin_++];
-    if (mode_ != FileMode::kBytes) {
-      if (c == '\r' && mode_ == FileMode::kText) continue;
-      if (c == kCtrlZ) {
-        at_end_ = true;
-        begin_ = end_ = 0;
-        return EOF;
+std::size_t LineReader::Take(char* out, std::size_t limit, bool& line_ended) {
+  line_ended = false;
+  std::size_t taken = 0;
+  while (taken < limit) {
+    if (begin_ == end_ && !Fill()) {
+      line_ended = true;
+      break;
+    }
+    const char* from = buffer_.get() + begin_;
+    std::size_t look = end_ - begin_;
+    if (look > limit - taken) look = limit - taken;
+    std::size_t plain = 0;
+    if (mode_ == FileMode::kBytes) {
+      const void* newline = std::memchr(from, '\n', look);
+      plain = newline == nullptr ? look : static_cast<const char*>(newline) - from;
+    } else {
+      bool drop_cr = mode_ == FileMode::kText;
+      while (plain < look) {
+        char c = from[plain];
+        if (c == '\n' || c == kCtrlZ || (c == '\r' && drop_cr)) break;
+        ++plain;
       }
     }
-    return static_cast<unsigned char>(c);
+    std::memcpy(out + taken, from, plain);
+    taken += plain;
+    begin_ += plain;
+    if (plain == look) continue;
+    char c = from[plain];
+    if (c == kCtrlZ) {
+      at_end_ = true;
+      begin_ = end_ = 0;
+      line_ended = true;
+      break;
+    }
+    ++begin_;
+    if (c == '\r') continue;
+    out[taken++] = '\n';
+    line_ended = true;
+    break;
   }
+  return taken;
 }
 
 bool LineReader::ReadPiece(char* buffer, std::size_t size) {
   if (size < 2) return false;
-  std::size_t length = 0;
-  while (length + 1 < size) {
-    int c = Get();
-    if (c == EOF) break;
-    buffer[length++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
+  bool line_ended;
+  std::size_t length = Take(buffer, size - 1, line_ended);
   buffer[length] = '\0';
   return length > 0;
 }
 
 bool LineReader::ReadLine(std::string& line) {
   line.clear();
-  for (;;) {
-    int c = Get();
-    if (c == EOF) break;
-    line += static_cast<char>(c);
-    if (c == '\n') break;
+  constexpr std::size_t kStep = 256;
+  bool line_ended = false;
+  while (!line_ended) {
+    std::size_t had = line.size();
+    line.resize(had + kStep);
+    line.resize(had + Take(&line[had], kStep, line_ended));
   }
   return !line.empty();
+}
+
+bool LineReader::ReadRest(std::string& text) {
+  text.clear();
+  bool line_ended;
+  for (;;) {
+    std::size_t had = text.size();
+    std::size_t step = had < kReadChunk ? kReadChunk : had;
+    text.resize(had + step);
+    std::size_t got = 0;
+    // Take stops at each newline; the rest of the step is filled line after line.
+    while (got < step) {
+      std::size_t now = Take(&text[had + got], step - got, line_ended);
+      got += now;
+      if (now == 0 && line_ended) break;
+    }
+    text.resize(had + got);
+    if (got < step) return !text.empty();
+  }
 }
 
 bool LineReader::Seek(long offset, int whence) {

@@ -31,6 +31,8 @@ class LineReader {
   bool ReadPiece(char* buffer, std::size_t size);
   // One whole line, newline included when the file has one, however long.
   bool ReadLine(std::string& line);
+  // Everything from here to the end of the text, with the mode's changes made.
+  bool ReadRest(std::string& text);
   // Positions the file as fseek does; the result is ignored by the callers that seek.
   bool Seek(long offset, int whence);
   // Size of the open file in bytes.
@@ -38,7 +40,9 @@ class LineReader {
 
  private:
   bool Fill();
-  int Get();
+  // Moves up to `limit` bytes of the current line to `out` (newline included), scanning the
+  // buffer a block at a time. `line_ended` tells that the newline or the end was reached.
+  std::size_t Take(char* out, std::size_t limit, bool& line_ended);
 
   std::FILE* file_ = nullptr;
   bool memory_ = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "filelist/list_writer.h"
 #include "scratch_dir.h"
 #include "util/paths.h"
+#include "util/text_lines.h"
 
 namespace lomarix {
 namespace {
@@ -460,6 +462,51 @@ TEST_F(RoundTripTest, SecondRunKeepsEveryDescription) {
       EXPECT_NE(std::string::npos, first.find(area.copied));
       std::string second = List(settings, first, area.names);
       EXPECT_EQ(first, second);
+    }
+  }
+}
+
+// Many entries, names that differ only in case and repeated names: every lookup gives what a
+// walk of the list from its start gives.
+TEST_F(PreviousListTest, LookupOverALargeListMatchesAWalkOfTheList) {
+  struct Entry {
+    std::string name;
+    std::string text;
+  };
+  std::vector<Entry> entries;
+  std::string list;
+  const char* variants[] = {"F%05u.ZIP", "f%05u.zip", "F%05u.zip"};
+  for (unsigned i = 0; i < 12000; ++i) {
+    unsigned n = (i * 7919u) % 5000u;  // names come back in a scattered order
+    char name[16];
+    std::snprintf(name, sizeof name, variants[i % 3], n);
+    entries.push_back({name, "d" + std::to_string(i)});
+    list += Pad(name, 13) + entries.back().text + "\r\n";
+    if (i % 1000 == 0) list += "A_HEADING_LINE_OF_THE_LIST\r\n";
+  }
+  std::map<std::string, std::string> first_exact;
+  std::map<std::string, std::string> first_any_case;
+  for (const Entry& entry : entries) {
+    first_exact.emplace(entry.name, entry.text);
+    first_any_case.emplace(UpperAscii(entry.name), entry.text);
+  }
+  lomarix::Run run;
+  NewRun(run, list, Settings());
+  for (unsigned n = 0; n < 5200; n += 3) {
+    for (const char* variant : variants) {
+      char name[16];
+      std::snprintf(name, sizeof name, variant, n);
+      // The first entry of the exact name, else the first of the name in any case.
+      auto exact = first_exact.find(name);
+      auto any_case = first_any_case.find(UpperAscii(name));
+      std::vector<std::string> expected;
+      if (exact != first_exact.end()) {
+        expected.push_back(exact->second + "\n");
+      } else if (any_case != first_any_case.end()) {
+        expected.push_back(any_case->second + "\n");
+      }
+      SCOPED_TRACE(name);
+      ASSERT_EQ(expected, Lookup(run, name));
     }
   }
 }

@@ -1,0 +1,113 @@
+#include "util/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace lomarix {
+namespace {
+
+// What a reader of one byte at a time gives: in text mode every CR goes, and outside the
+// bytes mode a Ctrl-Z ends the text.
+std::string Filtered(const std::string& data, FileMode mode) {
+  std::string out;
+  for (char c : data) {
+    if (mode != FileMode::kBytes && c == 26) break;
+    if (mode == FileMode::kText && c == '\r') continue;
+    out += c;
+  }
+  return out;
+}
+
+// The pieces fgets would give from the filtered text.
+std::vector<std::string> Pieces(const std::string& text, std::size_t size) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : text) {
+    piece += c;
+    if (c == '\n' || piece.size() + 1 == size) {
+      pieces.push_back(piece);
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  return pieces;
+}
+
+// Texts that cross the reader's 64 KiB blocks with CR, LF, Ctrl-Z and zero bytes anywhere,
+// long lines and none at all; compared in every mode with what a byte-at-a-time reader gives.
+TEST(LineReaderTest, BlockReadingGivesWhatAByteAtATimeReaderGives) {
+  std::mt19937 random(18);
+  std::vector<std::string> texts = {"", "\n", "\r\n", "\r", "no newline", "a\r\r\nb\n\x1a" "c\n",
+                                    std::string(70000, 'x') + "\r\nend",
+                                    std::string(65535, 'y') + "\r\n" + std::string(10, 'z')};
+  const char alphabet[] = {'a', 'b', '\n', '\r', 26, '\0', ' '};
+  for (int i = 0; i < 6; ++i) {
+    std::string text;
+    std::size_t length = 1 + random() % 200000;
+    // Few Ctrl-Zs, or every text would end early.
+    for (std::size_t at = 0; at < length; ++at) {
+      unsigned pick = random() % 1000;
+      text += pick == 0 ? char(26) : alphabet[pick % 7 == 4 ? 0 : pick % 7];
+    }
+    texts.push_back(text);
+  }
+  std::string path = ::testing::TempDir() + "lomarix-text-file-test.txt";
+  for (const std::string& text : texts) {
+    {
+      std::FILE* file = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(nullptr, file);
+      std::fwrite(text.data(), 1, text.size(), file);
+      std::fclose(file);
+    }
+    for (FileMode mode : {FileMode::kText, FileMode::kBytes, FileMode::kBytesUntilCtrlZ}) {
+      SCOPED_TRACE("length " + std::to_string(text.size()) + ", mode " +
+                   std::to_string(static_cast<int>(mode)));
+      std::string expected = Filtered(text, mode);
+      for (bool memory : {false, true}) {
+        LineReader reader;
+        auto open = [&] {
+          if (memory) {
+            reader.OpenMemory(text, mode);
+          } else {
+            ASSERT_TRUE(reader.Open(path, mode));
+          }
+        };
+        open();
+        std::string rest;
+        reader.ReadRest(rest);
+        EXPECT_EQ(expected, rest);
+
+        open();
+        std::vector<std::string> lines;
+        for (std::string line; reader.ReadLine(line);) lines.push_back(line);
+        EXPECT_EQ(Pieces(expected, expected.size() + 2), lines);
+
+        for (std::size_t size : {2, 3, 512}) {
+          open();
+          std::vector<std::string> pieces;
+          std::vector<char> piece(size, '\1');
+          while (reader.ReadPiece(piece.data(), size)) {
+            // A zero byte hides the rest of a piece from strlen; the filling shows where it ends.
+            std::size_t length = size - 1;
+            while (length > 0 && piece[length] != '\0') --length;
+            pieces.emplace_back(piece.data(), length);
+            std::fill(piece.begin(), piece.end(), '\1');
+          }
+          std::vector<std::string> wanted = Pieces(expected, size);
+          ASSERT_EQ(wanted.size(), pieces.size()) << "piece size " << size;
+          for (std::size_t i = 0; i < wanted.size(); ++i) {
+            ASSERT_EQ(wanted[i], pieces[i]) << "piece size " << size << ", piece " << i;
+          }
+        }
+      }
+    }
+  }
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace lomarix
