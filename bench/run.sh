@@ -41,9 +41,9 @@ for tool in /usr/bin/time cc awk zip unzip; do
 done
 
 if [ "$smoke" = 1 ]; then
-  small=20 large=200 archives=5 big_archives=3 big_kib=64 runs_fast=1 runs_slow=1
+  small=20 large=200 huge=500 archives=5 big_archives=3 big_kib=64 runs_fast=1 runs_slow=1
 else
-  small=10000 large=100000 archives=1000 big_archives=200 big_kib=1024
+  small=10000 large=100000 huge=1000000 archives=1000 big_archives=200 big_kib=1024
 fi
 
 if [ -z "$program" ]; then
@@ -67,6 +67,7 @@ load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
 cc -O2 -o "$WORK/spawn_loop" "$here/spawn_loop.c"
 cc -O2 -o "$WORK/own_cpu" "$here/own_cpu.c"
+cc -O2 -o "$WORK/plain_floor" "$here/plain_floor.c"
 
 # --- The shipped configuration's ZIP format: the loops run the same programs and switches. ---
 shipped=$root/lomarix.cfg
@@ -128,6 +129,7 @@ make_plain_area() {
 }
 make_plain_area "$small"
 make_plain_area "$large"
+make_plain_area "$huge"
 
 # Archive templates: one with file_id.diz, one with desc.sdi in its place; a payload each.
 mkdir -p "$WORK/tpl_diz" "$WORK/tpl_sdi"
@@ -259,6 +261,21 @@ for n in "$small" "$large"; do
   done
 done
 
+# The floor of scenario 1: readdir, one fstatat per file, the old list in a hash table, one
+# buffered write (bench/plain_floor.c); and the program over a million files.
+key=plain_${huge}_unsorted
+define_case "$key" 1 "plain files, previous list, unsorted" "$huge"
+eval "run_$key() { cp '$WORK/list_$huge.bbs' '$WORK/plain_$huge/files.bbs';
+  timed $key '$WORK/plain_$huge' '$WORK/bin_plain/lomarix'; }"
+eval "check_$key() { expect_stderr_empty $key; RESULT[$key]=\$(summary_of $key); }"
+for n in "$large" "$huge"; do
+  key=floor_$n
+  define_case "$key" 1 "floor: readdir, fstatat, hash, one write" "$n"
+  eval "run_$key() { rm -f '$WORK/plain_$n/files.bbs';
+    timed $key '$WORK/plain_$n' '$WORK/plain_floor' '$WORK/list_$n.bbs' files.bbs 33; }"
+  eval "check_$key() { RESULT[$key]=\$(summary_of $key); }"
+done
+
 # Scenario 2: archives with file_id.diz, against the unpacker alone.
 define_case zip_diz 2 "ZIP with file_id.diz, shipped config" "$archives"
 run_zip_diz() { rm -f "$WORK/zip_diz/files.bbs"; timed zip_diz "$WORK/zip_diz" "$WORK/bin_shipped/lomarix"; }
@@ -353,7 +370,8 @@ check_index() {
 
 echo "Measuring (load $(cut -d' ' -f1-3 /proc/loadavg)) ..."
 rounds "$runs_fast" "plain_${small}_unsorted" "plain_${small}_sorted"
-rounds "$runs_slow" "plain_${large}_unsorted" "plain_${large}_sorted"
+rounds "$runs_slow" "plain_${large}_unsorted" "plain_${large}_sorted" "floor_$large"
+rounds "$runs_slow" "plain_${huge}_unsorted" "floor_$huge"
 rounds "$runs_fast" zip_diz loop_diz shell_diz
 rounds "$runs_fast" zip_sdi loop_sdi
 rounds "$runs_fast" add_f loop_add loop_add_w
@@ -389,7 +407,11 @@ case_row() {
   mib=$(awk -v k="${RSS[$key]}" 'BEGIN { printf "%.1f", k / 1024 }')
   fps=$(awk -v u="$med" -v n="${FILES[$key]}" 'BEGIN { printf "%d", (u > 0 ? n * 1e6 / u : 0) }')
   mem="-"
-  case $key in loop_* | shell_*) ;; *) mem=$(verdict "$mib" 63.999) ;; esac
+  case $key in
+    loop_* | shell_* | floor_*) ;;
+    "plain_${huge}_unsorted") mem=$(verdict "$mib" 199.999) ;;
+    *) mem=$(verdict "$mib" 63.999) ;;
+  esac
   if [ "$key" = index ]; then
     target="< 2 s"
     judged=$(verdict "$wall" 1.999)
@@ -421,6 +443,8 @@ ratio_row 1 "ratio $large / $small, unsorted (linear: $((large / small)))" \
 ratio_row 1 "ratio $large / $small, sorted" "plain_${large}_sorted" "plain_${small}_sorted" 12
 ratio_row 1 "ratio sorted / unsorted, $small files" "plain_${small}_sorted" "plain_${small}_unsorted" 1.3
 ratio_row 1 "ratio sorted / unsorted, $large files" "plain_${large}_sorted" "plain_${large}_unsorted" 1.3
+ratio_row 1 "ratio program / floor, $large files" "plain_${large}_unsorted" "floor_$large" 1.2
+ratio_row 1 "ratio program / floor, $huge files" "plain_${huge}_unsorted" "floor_$huge" 1.2
 for key in zip_diz loop_diz shell_diz; do case_row $key; done
 ratio_row 2 "ratio program / posix_spawn loop" zip_diz loop_diz 1.10
 ratio_row 2 "ratio shell loop / posix_spawn loop" shell_diz loop_diz -

@@ -26,6 +26,49 @@ std::size_t LeadingBlanks(const char* line, std::size_t length) {
   return blanks;
 }
 
+// Right-aligned decimal in `width` characters, a wider number whole; as "%*llu".
+std::size_t FormatNumber(char* out, unsigned long long value, std::size_t width) {
+  char digits[24];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::size_t length = 0;
+  while (length + count < width) out[length++] = ' ';
+  while (count > 0) out[length++] = digits[--count];
+  return length;
+}
+
+// "%02u" for the day and month, "%04u" for the year.
+std::size_t FormatDate(char* out, const platform::FileDate& date) {
+  auto put = [&](unsigned value, std::size_t digits, std::size_t at) {
+    char text[16];
+    std::size_t count = 0;
+    do {
+      text[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (count < digits) text[count++] = '0';
+    for (std::size_t i = 0; i < count; ++i) out[at + i] = text[count - 1 - i];
+    return at + count;
+  };
+  std::size_t at = put(date.day, 2, 0);
+  out[at++] = '-';
+  at = put(date.month, 2, at);
+  out[at++] = '-';
+  at = put(date.year, 4, at);
+  out[at++] = ' ';
+  return at;
+}
+
+// The console's name field: the name, padded to 15 characters.
+void PrintName(const std::string& name) {
+  static const char kBlanks[] = "               ";
+  std::fwrite(name.data(), 1, name.size(), stdout);
+  if (name.size() < 15) std::fwrite(kBlanks, 1, 15 - name.size(), stdout);
+}
+
 }  // namespace
 
 ColumnLayout ComputeColumnLayout(Settings& settings) {
@@ -59,25 +102,23 @@ void WriteListEntry(Run& run, const std::string& name) {
     if (!facts.opened) facts.size = 0;
   }
 
-  std::printf("%-15s", name.c_str());
+  PrintName(name);
 
   list.Write(name);
   list.WriteSpaces(static_cast<long>(run.layout.size_column) - 1 - static_cast<long>(name.size()));
 
   char field[64];
   if (settings.file_size == 'B') {
-    std::snprintf(field, sizeof field, "%8llu ", static_cast<unsigned long long>(facts.size));
-    list.Write(field);
+    std::size_t length = FormatNumber(field, facts.size, 8);
+    field[length++] = ' ';
+    list.Write(field, length);
   } else if (settings.file_size == 'K') {
-    std::snprintf(field, sizeof field, "%6lluK ",
-                  static_cast<unsigned long long>((facts.size + 1023) / 1024));
-    list.Write(field);
+    std::size_t length = FormatNumber(field, (facts.size + 1023) / 1024, 6);
+    field[length++] = 'K';
+    field[length++] = ' ';
+    list.Write(field, length);
   }
-  if (settings.file_date == 'Y') {
-    std::snprintf(field, sizeof field, "%02u-%02u-%04u ", facts.date.day, facts.date.month,
-                  facts.date.year);
-    list.Write(field);
-  }
+  if (settings.file_date == 'Y') list.Write(field, FormatDate(field, facts.date));
   if (run.layout.user_string_width != 0) {
     list.Write(settings.user_string);
     list.Write(" ", 1);

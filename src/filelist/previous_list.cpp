@@ -140,8 +140,10 @@ void CleanLine(const char* begin, std::size_t length, std::string& line) {
   const void* zero = std::memchr(begin, '\0', length);
   if (zero != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(zero) - begin);
   line.assign(begin, length);
-  ExpandTabs(line);
-  line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+  if (std::memchr(begin, '\t', length) != nullptr) ExpandTabs(line);
+  if (std::memchr(line.data(), '\r', line.size()) != nullptr) {
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+  }
 }
 
 // The first byte of a line once carriage returns are gone; a zero byte ends the line.
@@ -276,13 +278,15 @@ struct PreviousList::Index {
   std::vector<Key> keys;              // in list order
   std::vector<std::uint32_t> slots;   // index + 1 of the first entry of each name, 0: empty
   std::uint32_t mask = 0;
+  std::string line;  // the line being copied, kept so that its room is reused
 
   bool Load(const std::string& path);
   // The first entry of the upper-cased name, or kNone.
   std::uint32_t Find(std::string_view upper, std::uint32_t hash) const;
   std::string_view Name(const Key& key, char* upper, char* stored) const {
+    // The word ends at the line's newline at the latest, so the text's end bounds it.
     const char* at = text.data() + key.line;
-    std::size_t length = EntryWord(at, LineEnd(at, text.data() + text.size()), upper, stored);
+    std::size_t length = EntryWord(at, text.data() + text.size(), upper, stored);
     return std::string_view(upper, length);
   }
 };
@@ -405,7 +409,7 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
     if (!index->Load(run.previous_list_path)) return 0;
     list.index_ = std::move(index);
   }
-  const PreviousList::Index& index = *list.index_;
+  PreviousList::Index& index = *list.index_;
 
   std::string wanted = UpperAscii(name);
   std::uint32_t first = index.Find(wanted, HashName(wanted));
@@ -426,7 +430,7 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
 
   const char* end = index.text.data() + index.text.size();
   const char* at = index.text.data() + index.keys[chosen].line;
-  std::string line;
+  std::string& line = index.line;
   bool entry_line = true;
   std::size_t entry_column = list.column_;
   while (at < end) {

@@ -6,6 +6,8 @@ namespace lomarix {
 
 namespace {
 constexpr std::size_t kReadChunk = 65536;
+// What stdio would gather for a disk file: a full disk still shows within a few entries.
+constexpr std::size_t kWriteBuffer = 4096;
 constexpr char kCtrlZ = 26;
 }  // namespace
 
@@ -173,23 +175,46 @@ bool TextWriter::Create(const std::string& path) {
   Close();
   failed_ = false;
   file_ = std::fopen(path.c_str(), "w+b");
+  if (file_ == nullptr) return false;
+  // The gathering is done here; a second buffer in stdio would only put off a full disk.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  if (!buffer_) buffer_.reset(new char[kWriteBuffer]);
+  used_ = 0;
   return file_ != nullptr;
 }
 
+// Entries are written a few bytes at a time; they are gathered here and handed to the file in
+// large writes. A failed write is kept in failed_ and seen at the next check.
 void TextWriter::Put(const char* data, std::size_t length) {
   if (file_ == nullptr || length == 0) return;
-  if (std::fwrite(data, 1, length, file_) != length) failed_ = true;
+  if (used_ + length > kWriteBuffer) {
+    Drain();
+    if (length >= kWriteBuffer) {
+      if (std::fwrite(data, 1, length, file_) != length) failed_ = true;
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + used_, data, length);
+  used_ += length;
+}
+
+void TextWriter::Drain() {
+  if (used_ == 0 || file_ == nullptr) return;
+  if (std::fwrite(buffer_.get(), 1, used_, file_) != used_) failed_ = true;
+  used_ = 0;
 }
 
 void TextWriter::Write(const char* text, std::size_t length) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] != '\n') continue;
-    Put(text + start, i - start);
+  const char* end = text + length;
+  while (text < end) {
+    const void* found = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
+    if (found == nullptr) break;
+    const char* newline = static_cast<const char*>(found);
+    Put(text, static_cast<std::size_t>(newline - text));
     Put("\r\n", 2);
-    start = i + 1;
+    text = newline + 1;
   }
-  Put(text + start, length - start);
+  Put(text, static_cast<std::size_t>(end - text));
 }
 
 void TextWriter::Write(const char* text) { Write(text, std::strlen(text)); }
@@ -205,6 +230,7 @@ void TextWriter::WriteSpaces(long count) {
 
 bool TextWriter::Close() {
   if (file_ == nullptr) return !failed_;
+  Drain();
   if (std::fflush(file_) != 0 || std::ferror(file_)) failed_ = true;
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;

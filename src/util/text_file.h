@@ -73,13 +73,17 @@ class TextWriter {
   void WriteSpaces(long count);
   // False when any write, the flush or the close failed.
   bool Close();
+  // A write fails when the gathered bytes reach the file; Close reports every failure.
   bool Failed() const { return failed_; }
 
  private:
   void Put(const char* data, std::size_t length);
+  void Drain();
 
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace lomarix
