@@ -15,12 +15,13 @@ if [ ! -f "$CSV" ]; then
 else
   head -n 1 "$CSV" | grep -q '^scenario,case,files,runs,wall_s,own_cpu_s,peak_mib,mem,files_per_s,ratio,target,verdict,result$' ||
     fail "results.csv has another header: $(head -n 1 "$CSV")"
-  # Fifteen measured cases, ten ratios and four figures of own CPU per archive.
-  [ "$(grep -c '' "$CSV")" = 30 ] || fail "results.csv has $(grep -c '' "$CSV") lines, expected 30"
-  [ "$(grep -c '^[0-9],"\?ratio ' "$CSV")" = 10 ] || fail "results.csv lacks ratio rows"
+  # Eighteen measured cases, twelve ratios and four figures of own CPU per archive.
+  [ "$(grep -c '' "$CSV")" = 35 ] || fail "results.csv has $(grep -c '' "$CSV") lines, expected 35"
+  [ "$(grep -c '^[0-9],"\?ratio ' "$CSV")" = 12 ] || fail "results.csv lacks ratio rows"
   ! grep -q ',nan\|,inf' "$CSV" || fail "results.csv holds a figure that is no number"
   # Every description was found, so the generated areas still say what the harness means.
-  for summary in "Files: 20 / dized: 20" "Files: 200 / dized: 200" "Files: 5 / dized: 5" \
+  for summary in "Files: 20 / dized: 20" "Files: 200 / dized: 200" "Files: 500 / dized: 500" \
+    "Files: 5 / dized: 5" \
     "Description added: 5" "Description added: 3" "Description exported: 200"; do
     grep -q "$summary" "$CSV" || fail "no case ended with \"$summary\""
   done
