@@ -103,9 +103,9 @@ class IndexWriter {
     if (line.size() <= column_ || line[column_] == '\n') return;
     std::size_t at = column_;
     while (at < line.size() && line[at] == ' ') ++at;
+    // The list's last line may have no line end; nothing reads the page by lines, so none is
+    // added.
     std::string text = line.substr(at);
-    // Every description line ends with its line end, also the list's last one.
-    if (text.empty() || text.back() != '\n') text += '\n';
     Write(description_line_ == 1 ? 3 : 4, {text, "", ""});
     description_chars_ += static_cast<std::uint32_t>(text.size());
     ++description_line_;

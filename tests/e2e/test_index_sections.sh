@@ -121,6 +121,37 @@ F
 G
 '
 
+# A last line without its line end, a continuation line or an entry line: its text is written
+# without one.
+write_basic_config
+printf 'A.ZIP        Desc\r\n             last words' >"$AREA/files.bbs"
+run_lomarix -i
+expect_rc 0
+expect_stdout "${BANNER}"$'Create index.htm:\nAuto allign=14\n\nDescription exported: 1\n'
+expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
+H[area] 100% %d
+B[A.ZIP|A.ZIP|||%s]
+D[Desc
+||]
+E[last words||]
+F
+G
+'
+printf 'A.ZIP        Desc\r\nB.ZIP        last words' >"$AREA/files.bbs"
+run_lomarix -i
+expect_rc 0
+expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
+H[area] 100% %d
+B[A.ZIP|A.ZIP|||%s]
+D[Desc
+||]
+F
+B[B.ZIP|B.ZIP|||%s]
+D[last words||]
+F
+G
+'
+
 # An empty list: head, page end and a count of 0.
 write_basic_config
 : >"$AREA/files.bbs"
