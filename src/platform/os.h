@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ bool ChangeDirectory(const std::string& path);
 
 // True when the path names something that can be opened for reading and is not a directory.
 bool CanOpenForReading(const std::string& path);
+// Opens a file for reading as bytes; nullptr when it cannot be opened or is a directory.
+std::FILE* OpenForReading(const std::string& path);
 // True when the path itself is a regular file: not a symbolic link, FIFO, device or directory.
 bool IsPlainFile(const std::string& path);
 

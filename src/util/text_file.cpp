@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/os.h"
+
 namespace lomarix {
 
 namespace {
@@ -15,7 +17,8 @@ LineReader::~LineReader() { Close(); }
 
 bool LineReader::Open(const std::string& path, FileMode mode) {
   Close();
-  file_ = std::fopen(path.c_str(), "rb");
+  // A directory is no file to read, though fopen opens one on POSIX.
+  file_ = platform::OpenForReading(path);
   if (file_ == nullptr) return false;
   mode_ = mode;
   at_end_ = false;
