@@ -2,12 +2,17 @@
 
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 
 #include "core/fatal.h"
 #include "core/run.h"
+#include "filelist/dropped_entries.h"
 #include "filelist/list_writer.h"
+#include "filelist/previous_list.h"
 #include "filelist/scanner.h"
+#include "platform/os.h"
 #include "util/paths.h"
+#include "util/text_lines.h"
 
 namespace lomarix {
 
@@ -33,6 +38,21 @@ std::string FindInStartDir(const std::string& name) { return FindNameIgnoringCas
   FatalError("Error write filelist");
 }
 
+// The old entries that no listed file took: their descriptions are not in the new list.
+void ReportDroppedEntries(Run& run) {
+  std::vector<std::string> old_names = PreviousListEntryNames(run);
+  if (old_names.empty()) return;
+  std::unordered_set<std::string> area;
+  platform::DirectorySearch search;
+  for (std::string name; search.Next(name);) area.insert(UpperAscii(name));
+  auto in_area = [&area](const std::string& name) {
+    return area.count(UpperAscii(name)) != 0 || FileExists(name);
+  };
+  for (const DroppedEntry& entry : DroppedEntries(old_names, run.report.listed(), in_area)) {
+    run.report.Dropped(entry.name, entry.reason);
+  }
+}
+
 }  // namespace
 
 bool ListLiesOutside(const std::string& bbs_file, const std::string& start_dir) {
@@ -44,6 +64,15 @@ void RunDefaultMode(Run& run) {
   Settings& settings = run.settings;
   if (!ChangeDir(settings.tmp_dir)) FatalError("Error set temp path!");
   ChangeDir(run.start_dir);
+
+  // A report that could not be written at the end would leave a script reading the last one:
+  // find that out before anything is touched.
+  const std::string& report_file = settings.report_file;
+  std::string report_path;
+  if (!report_file.empty()) {
+    report_path = report_file[0] == '/' ? report_file : StartDirPath(run, report_file);
+    if (!platform::CanCreateBeside(report_path)) FatalError("Error create report " + report_file);
+  }
 
   run.previous_list_path.clear();
   run.backup_made = false;
@@ -74,6 +103,7 @@ void RunDefaultMode(Run& run) {
     }
   }
 
+  if (!report_path.empty()) run.report.Begin(run.start_dir, list, run.previous_list_path);
   if (!run.list_file.Create(list)) FatalError("Error create file");
 
   run.area = std::make_unique<platform::OpenDirectory>(run.start_dir);
@@ -84,20 +114,27 @@ void RunDefaultMode(Run& run) {
     if (name.empty()) break;
     if (!NameFitsList(name)) {
       // The list readers could not read such a name back as an entry's first word.
+      bool too_long = name.size() > 12;
       std::printf("%-15s skipped: %s\n", name.c_str(),
-                  name.size() > 12 ? "name longer than 12 characters"
-                                   : "name holds a blank or a control character");
+                  too_long ? "name longer than 12 characters"
+                           : "name holds a blank or a control character");
+      run.report.Skipped(name, too_long ? "long-name" : "blank-or-control");
       continue;
     }
     WriteListEntry(run, name);
     if (run.list_file.Failed()) ListWriteFailed(run);
   }
   if (!run.list_file.Close()) ListWriteFailed(run);
+  // Before the backup that holds them may go.
+  if (run.report.enabled()) ReportDroppedEntries(run);
   if (run.backup_made) RemoveFile(IncompleteMarker(list));
 
   if (settings.create_bak_desc == 'N' && run.backup_made) RemoveFile(run.previous_list_path);
   std::printf("\n Files: %lu / dized: %lu\n", static_cast<unsigned long>(run.counters.files),
               static_cast<unsigned long>(run.counters.dized));
+  if (run.report.enabled() && !platform::WriteFileAtomically(report_path, run.report.Text())) {
+    FatalError("Error write report " + report_file);
+  }
   ExitProgram(0);
 }
 

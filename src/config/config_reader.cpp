@@ -145,6 +145,11 @@ bool Parser::Take(const char* line) {
     if (!word.empty()) settings_.bbs_file = PathFromConfig(word);
     return true;
   }
+  if ((value = MatchWordKey(line, "REPORTFILE=")) != nullptr) {
+    std::string word = Word(value);
+    if (!word.empty()) settings_.report_file = PathFromConfig(word);
+    return true;
+  }
   if ((value = MatchKeyPrefix(line, "ALTDIZ=")) != nullptr) {
     AppendToStringList(settings_.alt_diz, value);
     return true;

@@ -21,6 +21,7 @@ struct Settings {
   std::string tmp_dir;  // ends in the separator; empty until the configuration is read
   bool tmp_dir_configured = false;
   std::string bbs_file = "files.bbs";
+  std::string report_file;  // empty: no run report
   char file_size = 'N';
   char file_date = 'N';
   char hide_stdout = 'Y';

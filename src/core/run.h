@@ -8,6 +8,7 @@
 
 #include "config/format_table.h"
 #include "config/settings.h"
+#include "core/run_report.h"
 #include "platform/os.h"
 #include "util/text_file.h"
 
@@ -55,6 +56,7 @@ struct Run {
   // The start directory held open by the default mode; the sizes and dates of its files are
   // then looked up relative to it.
   std::unique_ptr<platform::OpenDirectory> area;
+  RunReport report;  // on when REPORTFILE names a file
 };
 
 // A Run with its description buffer allocated, for the entry and for tests.

@@ -49,7 +49,10 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
         std::uint16_t result = static_cast<std::uint16_t>(
             ReadDescriptionBytes(run.description, run.settings.terminators,
                                  std::move(read.bytes), MemberFormat(run, member)));
-        if (result != 0) return result;
+        if (result != 0) {
+          run.report.NoteMember(member);
+          return result;
+        }
         continue;
       }
       // Not readable here: the configured unpacker gets its chance, as without the reader.
@@ -57,6 +60,7 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
 
     if (ExtractFromArchive(run, name, format_index, member) == -1) {
       std::fputs(" Archiver error", stdout);
+      run.report.ArchiverError(name, member, entry.unpacker);
       run.description.line_count = 0;
       return kArchiverNotStarted;
     }
@@ -64,7 +68,10 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
     std::uint16_t result = static_cast<std::uint16_t>(ReadDescriptionFile(
         run.description, run.settings.terminators, temp_path, MemberFormat(run, member)));
     RemoveFile(temp_path);
-    if (result != 0) return result;
+    if (result != 0) {
+      run.report.NoteMember(member);
+      return result;
+    }
   }
   return 0;
 }

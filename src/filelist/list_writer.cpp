@@ -126,6 +126,7 @@ void WriteListEntry(Run& run, const std::string& name) {
 
   std::uint8_t format = run.formats.Find(name);
   bool written = false;
+  DescriptionSource source = DescriptionSource::kNone;
   if (format != kNoFormat) {
     // The unpacker writes to the same console; our text must come out before its own.
     std::fflush(stdout);
@@ -135,6 +136,9 @@ void WriteListEntry(Run& run, const std::string& name) {
       std::fputs("Ok", stdout);
       ++run.counters.dized;
       written = true;
+      source = run.formats.entries[format].kind == FormatKind::kArchive
+                   ? DescriptionSource::kArchive
+                   : DescriptionSource::kDescriptionFile;
     }
   }
   if (!written) {
@@ -144,10 +148,12 @@ void WriteListEntry(Run& run, const std::string& name) {
       std::fputs("Old", stdout);
       ++run.counters.dized;
       written = true;
+      source = DescriptionSource::kOldList;
     }
   }
   if (!written) list.Write("\n", 1);
   std::fputs("\n", stdout);
+  run.report.FileListed(name, source);
 }
 
 void WriteDescription(Run& run, std::size_t byte_count) {

@@ -461,4 +461,24 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
   return used;
 }
 
+std::vector<std::string> PreviousListEntryNames(Run& run) {
+  if (!run.previous_list) run.previous_list = std::make_shared<PreviousList>();
+  PreviousList& list = *run.previous_list;
+  if (!list.index_) {
+    auto index = std::make_unique<PreviousList::Index>();
+    if (!index->Load(run.previous_list_path)) return {};
+    list.index_ = std::move(index);
+  }
+  const PreviousList::Index& index = *list.index_;
+  std::vector<std::string> names;
+  names.reserve(index.keys.size());
+  char upper[kMaxName];
+  char stored[kMaxName];
+  for (const PreviousList::Index::Key& key : index.keys) {
+    std::size_t length = index.Name(key, upper, stored).size();
+    names.emplace_back(stored, length);
+  }
+  return names;
+}
+
 }  // namespace lomarix

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lomarix {
 
@@ -36,6 +37,7 @@ class PreviousList {
 
  private:
   friend std::size_t DescriptionFromPreviousList(Run& run, const std::string& name);
+  friend std::vector<std::string> PreviousListEntryNames(Run& run);
   struct Index;
   State state_ = State::kPending;
   std::uint16_t column_ = 0;
@@ -45,5 +47,9 @@ class PreviousList {
 // Fills the description buffer with the description of the file's entry in the previous
 // list; returns the bytes used, 0 when there is none.
 std::size_t DescriptionFromPreviousList(Run& run, const std::string& name);
+
+// The names of the previous list's entries as the lookup knows them, as stored, in list
+// order; none when there is no previous list. For the run report.
+std::vector<std::string> PreviousListEntryNames(Run& run);
 
 }  // namespace lomarix

@@ -35,6 +35,12 @@ bool DeleteFile(const std::string& path);
 bool ClearReadOnly(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 bool CopyFile(const std::string& from, const std::string& to);
+// Replaces a file with the given bytes so that a reader sees the old file or the whole new
+// one, never a part: a temporary file beside it, flushed to disk, renamed over it. False when
+// a step failed; the temporary file is then gone again.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+// True when a file can be made beside the path (one is made and removed again).
+bool CanCreateBeside(const std::string& path);
 
 struct FileDate {
   unsigned day = 0;

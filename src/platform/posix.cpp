@@ -176,6 +176,58 @@ bool CopyFile(const std::string& from, const std::string& to) {
 
 namespace {
 
+// A temporary file of its own beside the path, made exclusively; -1 when none can be made.
+int CreateTempBeside(const std::string& path, std::string& temp) {
+  std::size_t slash = path.rfind('/');
+  std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::string pattern = path.substr(0, base) + "." + path.substr(base) + ".XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  int fd = mkstemp(buffer.data());
+  if (fd >= 0) temp = buffer.data();
+  return fd;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  std::string temp;
+  int fd = CreateTempBeside(path, temp);
+  if (fd < 0) return false;
+  // mkstemp makes the file for its owner alone; a report is as readable as any other file.
+  mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (ok && left > 0) {
+    ssize_t written = write(fd, at, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      ok = false;
+      break;
+    }
+    at += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+bool CanCreateBeside(const std::string& path) {
+  std::string temp;
+  int fd = CreateTempBeside(path, temp);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(temp.c_str());
+  return true;
+}
+
+namespace {
+
 // Where every reading class has the read bit, the file can be opened, so its size is known
 // from the one lookup; only where a bit is missing does opening it tell whether the rule "a file
 // that cannot be opened gets size 0" applies.

@@ -49,6 +49,8 @@ TEST(ConfigReader, SettingLines) {
        [](const Parsed& p) { EXPECT_FALSE(p.settings.tmp_dir_configured); }},
       {"BBSFILE", "BBSFILE=\\lists\\area1.bbs\n",
        [](const Parsed& p) { EXPECT_EQ("/lists/area1.bbs", p.settings.bbs_file); }},
+      {"REPORTFILE is a path; empty leaves it", "REPORTFILE=\\var\\log\\a1.rpt ; x\nREPORTFILE=\n",
+       [](const Parsed& p) { EXPECT_EQ("/var/log/a1.rpt", p.settings.report_file); }},
       {"letters are upper-cased first characters",
        "FILESIZE=kilo\nFILEDATE=yes\nSORTFILES=yes\nHIDESTDOUT=n\nDIZLEFT=y\nCREATEBAKDESC=y\n"
        "INDEX_CP=d\n",

@@ -1,0 +1,100 @@
+#include "core/run_report.h"
+
+#include <cstdio>
+
+namespace lomarix {
+
+namespace {
+
+const char* const kSourceWords[] = {"archive", "description-file", "old-list", "none"};
+
+void AddLine(std::string& text, const char* key, const std::string& value) {
+  text += key;
+  text += ' ';
+  text += value;
+  text += '\n';
+}
+
+void AddTotal(std::string& text, const char* what, std::size_t count) {
+  AddLine(text, "total", std::string(what) + " " + std::to_string(count));
+}
+
+}  // namespace
+
+std::string ReportField(const std::string& text) {
+  std::string field;
+  field.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c <= 32 || c == 127 || c == '\\') {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      field += escaped;
+    } else {
+      field += static_cast<char>(c);
+    }
+  }
+  return field;
+}
+
+void RunReport::Begin(const std::string& area, const std::string& list,
+                      const std::string& old_list) {
+  enabled_ = true;
+  head_ = "lomarix report 1\n";
+  AddLine(head_, "area", ReportField(area));
+  AddLine(head_, "list", ReportField(list));
+  AddLine(head_, "old-list", old_list.empty() ? "none" : ReportField(old_list));
+}
+
+void RunReport::NoteMember(const std::string& member) {
+  if (enabled_) member_ = member;
+}
+
+void RunReport::ArchiverError(const std::string& archive, const std::string& member,
+                              const std::string& program) {
+  if (!enabled_) return;
+  ++totals_.archiver_errors;
+  AddLine(pending_, "archiver-error",
+          ReportField(archive) + " " + ReportField(member) + " " + ReportField(program));
+}
+
+void RunReport::FileListed(const std::string& name, DescriptionSource source) {
+  if (!enabled_) return;
+  std::size_t index = static_cast<std::size_t>(source);
+  ++totals_.by_source[index];
+  std::string value = ReportField(name) + " " + kSourceWords[index];
+  if (source == DescriptionSource::kArchive) value += " " + ReportField(member_);
+  AddLine(body_, "file", value);
+  body_ += pending_;
+  pending_.clear();
+  member_.clear();
+  listed_.push_back(name);
+}
+
+void RunReport::Skipped(const std::string& name, const char* reason) {
+  if (!enabled_) return;
+  ++totals_.skipped;
+  AddLine(body_, "skipped", ReportField(name) + " " + reason);
+}
+
+void RunReport::Dropped(const std::string& name, const char* reason) {
+  if (!enabled_) return;
+  ++totals_.dropped;
+  AddLine(dropped_, "dropped", ReportField(name) + " " + reason);
+}
+
+std::string RunReport::Text() const {
+  std::string text = head_ + body_ + dropped_;
+  std::size_t listed = 0;
+  for (std::size_t count : totals_.by_source) listed += count;
+  std::size_t none = totals_.by_source[static_cast<std::size_t>(DescriptionSource::kNone)];
+  AddTotal(text, "files", listed);
+  AddTotal(text, "dized", listed - none);
+  for (std::size_t i = 0; i < 4; ++i) AddTotal(text, kSourceWords[i], totals_.by_source[i]);
+  AddTotal(text, "archiver-error", totals_.archiver_errors);
+  AddTotal(text, "skipped", totals_.skipped);
+  AddTotal(text, "dropped", totals_.dropped);
+  text += "end\n";
+  return text;
+}
+
+}  // namespace lomarix

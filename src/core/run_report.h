@@ -1,0 +1,54 @@
+// The run report: what the default mode did with each file, for scripts that check a nightly
+// run. Collected as text while the run goes on, written as a whole at its end.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace lomarix {
+
+enum class DescriptionSource { kArchive, kDescriptionFile, kOldList, kNone };
+
+class RunReport {
+ public:
+  // Turns the report on; until then every note is dropped at once.
+  void Begin(const std::string& area, const std::string& list, const std::string& old_list);
+  bool enabled() const { return enabled_; }
+
+  // The archive member that gave the description of the file being listed.
+  void NoteMember(const std::string& member);
+  // Notes for the file being listed; they follow its own line.
+  void ArchiverError(const std::string& archive, const std::string& member,
+                     const std::string& program);
+  void FileListed(const std::string& name, DescriptionSource source);
+  void Skipped(const std::string& name, const char* reason);
+  void Dropped(const std::string& name, const char* reason);
+
+  // The names listed so far, as stored, in list order.
+  const std::vector<std::string>& listed() const { return listed_; }
+  // The whole report with its totals.
+  std::string Text() const;
+
+ private:
+  struct Totals {
+    std::size_t by_source[4] = {};
+    std::size_t archiver_errors = 0;
+    std::size_t skipped = 0;
+    std::size_t dropped = 0;
+  };
+  bool enabled_ = false;
+  std::string head_;
+  std::string body_;
+  std::string pending_;  // notes for the file being listed
+  std::string member_;
+  std::string dropped_;
+  std::vector<std::string> listed_;
+  Totals totals_;
+};
+
+// A name or path as one field of a report line: bytes up to 32, 127 and '\' become \xHH, so
+// that no name can break a line or a field.
+std::string ReportField(const std::string& text);
+
+}  // namespace lomarix

@@ -1,0 +1,105 @@
+# The run report (REPORTFILE=): over an area copied from a DOS board (the corpus's 131-entry
+# list, upper-case names and members, most old files gone) it names where each description
+# came from, the archiver error of a mistyped unpacker, the skipped names and every old entry
+# that the new list dropped; the console and the list are those of a run without it. A report
+# that cannot be written stops the run before anything is touched, or says so at the end.
+source "$(dirname "$0")/lib.sh" "$@"
+need_tool zip arj
+
+corpus=$SOURCE_DIR/tests/data/corpus/bbs/001_ogamespec_SuperHackerDocs.bbs
+cp "$corpus" "$AREA/files.bbs"
+# Eight of the old list's files are still here, with the upper-case names of a DOS copy.
+for name in $(head -8 "$corpus" | cut -d' ' -f1); do
+  printf 'x' >"$AREA/$(printf '%s' "$name" | tr a-z A-Z)"
+done
+printf 'x' >"$AREA/EGA.DOC"
+mkdir "$WORK/diz" "$WORK/ans"
+printf 'Game of the year\r\n' >"$WORK/diz/FILE_ID.DIZ"
+printf '\033[1;33mDemo\033[0m\r\n' >"$WORK/ans/FILE_ID.ANS"
+(cd "$WORK/diz" && zip -q "$AREA/GAME.ZIP" FILE_ID.DIZ && arj a -y "$AREA/TOOLS.ARJ" FILE_ID.DIZ >/dev/null)
+(cd "$WORK/ans" && zip -q "$AREA/DEMO.ZIP" FILE_ID.ANS)
+printf 'Sysop tools\r\n' >"$AREA/README.TXT"
+printf 'x' >"$AREA/Release Notes 2024.txt"
+printf 'x' >"$AREA/evil"$'\n''file X'
+cp -a "$AREA" "$WORK/same"
+
+# The shipped configuration with the ARJ unpacker mistyped, two of its examples in use, and
+# one more file kept out of the list.
+sed -e '/^ARCHIVE=ARJ/,/^ADD=/ s|^UNPACKER=/usr/bin/7z$|UNPACKER=/usr/bin/7zz|' \
+  -e 's|^EXCEPTFILE=.*|&,EGA.DOC|' -e 's/^;\(ALTDIZ=FILE_ID.ANS\)/\1/' \
+  -e 's/^;\(F_EXT=TXT\)/\1/' -e 's/^;\(F_SIZE=5\)/\1/' "$SOURCE_DIR/lomarix.cfg" >"$WORK/base.cfg"
+grep -q '^UNPACKER=/usr/bin/7zz$' "$WORK/base.cfg" || fail "the ARJ unpacker was not changed"
+{ cat "$WORK/base.cfg"; printf 'SORTFILES=Y\nREPORTFILE=.lomarix.rpt\n'; } >"$BIN/lomarix.cfg"
+run_lomarix
+expect_rc 0
+cp "$WORK/stdout" "$WORK/report.stdout"
+
+dropped=$(tail -n +9 "$corpus" | cut -d' ' -f1 | awk '
+  $0 == "EGA.doc" || $0 == "files.bbs" { print "dropped " $0 " not-listed"; next }
+  { print "dropped " $0 " gone" }')
+expect_file "$AREA/.lomarix.rpt" "lomarix report 1
+area $AREA
+list files.bbs
+old-list files.bak
+file 386.DOC old-list
+file 386TECH.DOC old-list
+file 8250.DOC old-list
+file 8272.DOC old-list
+file 8514.DOC old-list
+file ADVDOS.DOC old-list
+file ASM&DOS1.DOC old-list
+file ASMNG.DOC old-list
+file DEMO.ZIP archive FILE_ID.ANS
+skipped evil\\x0afile\\x20X blank-or-control
+file GAME.ZIP archive file_id.diz
+file README.TXT description-file
+skipped Release\\x20Notes\\x202024.txt long-name
+file TOOLS.ARJ none
+archiver-error TOOLS.ARJ file_id.diz /usr/bin/7zz
+$dropped
+total files 12
+total dized 11
+total archive 2
+total description-file 1
+total old-list 8
+total none 1
+total archiver-error 1
+total skipped 2
+total dropped 123
+end
+"
+# What the issue counted by hand: 131 old entries, 8 kept, 2 of the rest still in the area.
+[ "$(grep -c '^dropped .* gone$' "$AREA/.lomarix.rpt")" = 121 ] || fail "not 121 gone entries"
+
+# The same area and configuration without the report: the same console and the same list.
+grep -v '^REPORTFILE=' "$BIN/lomarix.cfg" >"$WORK/plain.cfg"
+cp "$WORK/plain.cfg" "$BIN/lomarix.cfg"
+RUN_DIR=$WORK/same run_lomarix
+expect_rc 0
+expect_same_file "$WORK/report.stdout" "$WORK/stdout"
+expect_same_file "$WORK/same/files.bbs" "$AREA/files.bbs"
+expect_missing "$WORK/same/.lomarix.rpt"
+
+# A report that cannot be made: the run stops before anything is touched.
+rm -rf "$WORK/fail" && cp -a "$WORK/same" "$WORK/fail"
+{ cat "$WORK/plain.cfg"; echo "REPORTFILE=$WORK/no-such-dir/area.rpt"; } >"$BIN/lomarix.cfg"
+RUN_DIR=$WORK/fail run_lomarix
+expect_rc 1
+expect_stdout "${BANNER}Error create report $WORK/no-such-dir/area.rpt
+"
+expect_same_file "$WORK/same/files.bbs" "$WORK/fail/files.bbs"
+expect_missing "$WORK/fail/files.bak"
+
+# A directory in the report's way: the list is written, the failure said, nothing left beside.
+mkdir "$WORK/blocked.rpt"
+rm -rf "$WORK/fail" && cp -a "$WORK/same" "$WORK/fail"
+{ cat "$WORK/plain.cfg"; echo "REPORTFILE=$WORK/blocked.rpt"; } >"$BIN/lomarix.cfg"
+RUN_DIR=$WORK/fail run_lomarix
+expect_rc 1
+tail -2 "$WORK/stdout" >"$WORK/tail"
+printf ' Files: 12 / dized: 11\nError write report %s\n' "$WORK/blocked.rpt" >"$WORK/tail.expected"
+expect_same_file "$WORK/tail.expected" "$WORK/tail"
+expect_same_file "$WORK/same/files.bbs" "$WORK/fail/files.bbs"
+if ls -A "$WORK" | grep -q '^\.blocked\.rpt'; then fail "a temporary report was left behind"; fi
+
+finish

@@ -1,0 +1,76 @@
+#include "core/run_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lomarix {
+namespace {
+
+TEST(RunReport, FieldsCannotBreakALineOrAField) {
+  struct {
+    const char* why;
+    std::string text;
+    std::string field;
+  } cases[] = {
+      {"a plain name stays", "GAME.ZIP", "GAME.ZIP"},
+      {"code page bytes stay", "\x8f\xe0\xa8.TXT", "\x8f\xe0\xa8.TXT"},
+      {"a newline cannot start a line of its own", "a\nfile X.ZIP archive",
+       "a\\x0afile\\x20X.ZIP\\x20archive"},
+      {"blank, CR, tab, DEL", "a b\r\t\x7f", "a\\x20b\\x0d\\x09\\x7f"},
+      {"a backslash is escaped too, so that escapes read back", "a\\x20", "a\\x5cx20"},
+      {"a zero byte", std::string("a\0b", 3), "a\\x00b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.field, ReportField(c.text));
+  }
+}
+
+TEST(RunReport, NotesFollowTheirFileAndTotalsCountThem) {
+  RunReport off;
+  off.FileListed("A.ZIP", DescriptionSource::kNone);
+  EXPECT_FALSE(off.enabled());
+  EXPECT_TRUE(off.listed().empty());
+
+  RunReport report;
+  report.Begin("/srv/files/area 1", "files.bbs", "");
+  report.NoteMember("file_id.diz");
+  report.FileListed("GAME.ZIP", DescriptionSource::kArchive);
+  report.ArchiverError("BAD.ARJ", "file_id.diz", "/usr/bin/7zz");
+  report.FileListed("BAD.ARJ", DescriptionSource::kOldList);
+  report.Skipped("a very long name.zip", "long-name");
+  report.FileListed("INFO.NFO", DescriptionSource::kDescriptionFile);
+  // A member noted for one file is not carried to the next.
+  report.FileListed("PLAIN.BIN", DescriptionSource::kNone);
+  report.Dropped("OLD.ZIP", "gone");
+  EXPECT_EQ(
+      "lomarix report 1\n"
+      "area /srv/files/area\\x201\n"
+      "list files.bbs\n"
+      "old-list none\n"
+      "file GAME.ZIP archive file_id.diz\n"
+      "file BAD.ARJ old-list\n"
+      "archiver-error BAD.ARJ file_id.diz /usr/bin/7zz\n"
+      "skipped a\\x20very\\x20long\\x20name.zip long-name\n"
+      "file INFO.NFO description-file\n"
+      "file PLAIN.BIN none\n"
+      "dropped OLD.ZIP gone\n"
+      "total files 4\n"
+      "total dized 3\n"
+      "total archive 1\n"
+      "total description-file 1\n"
+      "total old-list 1\n"
+      "total none 1\n"
+      "total archiver-error 1\n"
+      "total skipped 1\n"
+      "total dropped 1\n"
+      "end\n",
+      report.Text());
+  EXPECT_EQ((std::vector<std::string>{"GAME.ZIP", "BAD.ARJ", "INFO.NFO", "PLAIN.BIN"}),
+            report.listed());
+}
+
+}  // namespace
+}  // namespace lomarix
