@@ -29,7 +29,10 @@ sed -e '/^ARCHIVE=ARJ/,/^ADD=/ s|^UNPACKER=/usr/bin/7z$|UNPACKER=/usr/bin/7zz|' 
   -e 's|^EXCEPTFILE=.*|&,EGA.DOC|' -e 's/^;\(ALTDIZ=FILE_ID.ANS\)/\1/' \
   -e 's/^;\(F_EXT=TXT\)/\1/' -e 's/^;\(F_SIZE=5\)/\1/' "$SOURCE_DIR/lomarix.cfg" >"$WORK/base.cfg"
 grep -q '^UNPACKER=/usr/bin/7zz$' "$WORK/base.cfg" || fail "the ARJ unpacker was not changed"
-{ cat "$WORK/base.cfg"; printf 'SORTFILES=Y\nREPORTFILE=.lomarix.rpt\n'; } >"$BIN/lomarix.cfg"
+echo SORTFILES=Y >>"$WORK/base.cfg"
+# The shipped report line, uncommented.
+sed 's/^;\(REPORTFILE=\)/\1/' "$WORK/base.cfg" >"$BIN/lomarix.cfg"
+grep -q '^REPORTFILE=.lomarix.rpt$' "$BIN/lomarix.cfg" || fail "no REPORTFILE line to uncomment"
 run_lomarix
 expect_rc 0
 cp "$WORK/stdout" "$WORK/report.stdout"
@@ -72,7 +75,7 @@ end
 [ "$(grep -c '^dropped .* gone$' "$AREA/.lomarix.rpt")" = 121 ] || fail "not 121 gone entries"
 
 # The same area and configuration without the report: the same console and the same list.
-grep -v '^REPORTFILE=' "$BIN/lomarix.cfg" >"$WORK/plain.cfg"
+cp "$WORK/base.cfg" "$WORK/plain.cfg"
 cp "$WORK/plain.cfg" "$BIN/lomarix.cfg"
 RUN_DIR=$WORK/same run_lomarix
 expect_rc 0
