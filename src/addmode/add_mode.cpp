@@ -69,8 +69,9 @@ class AddWalk {
       name += line[i];
     }
     if (name.size() > kMaxListName) return;
-    // The list names files of the start directory only.
-    if (name.find(platform::kSeparator) != std::string::npos) return;
+    // The list names files of the start directory only: no path, and on a DOS file system
+    // no drive or stream after a colon either.
+    if (name.find_first_of(platform::kDosFileSystem ? "\\/:" : "/") != std::string::npos) return;
 
     std::uint8_t format_index = run_.formats.Find(name);
     if (format_index == kNoFormat) return;

@@ -56,6 +56,11 @@ void ReportDroppedEntries(Run& run) {
 }  // namespace
 
 bool ListLiesOutside(const std::string& bbs_file, const std::string& start_dir) {
+  if (platform::kDosFileSystem) {
+    // Only a path with a drive letter can lie elsewhere; names ignore case.
+    if (bbs_file.size() < 3 || bbs_file[1] != ':' || bbs_file[2] != '\\') return false;
+    return !EqualIgnoringCase(bbs_file.substr(0, start_dir.size()), start_dir);
+  }
   if (bbs_file.empty() || bbs_file[0] != '/') return false;
   return bbs_file.compare(0, start_dir.size(), start_dir) != 0;
 }

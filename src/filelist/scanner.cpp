@@ -24,6 +24,12 @@ bool SortsBefore(const SortedName& a, const SortedName& b) {
   return a.stored < b.stored;
 }
 
+// Names ignore case on a DOS file system, and the list shows them in upper case as DOS did;
+// elsewhere a name is kept as stored, since that is the only form that opens it.
+std::string StoredForm(const std::string& found, const std::string& upper) {
+  return platform::kDosFileSystem ? upper : found;
+}
+
 }  // namespace
 
 struct FileScanner::State {
@@ -121,8 +127,9 @@ const std::string& FileScanner::NextFileName() {
     }
     std::string found;
     while (s.search->Next(found)) {
-      if (!KeepFile(settings.except_patterns, UpperAscii(found))) continue;
-      s.name = found;
+      std::string upper = UpperAscii(found);
+      if (!KeepFile(settings.except_patterns, upper)) continue;
+      s.name = StoredForm(found, upper);
       return s.name;
     }
     s.search.reset();
@@ -136,7 +143,8 @@ const std::string& FileScanner::NextFileName() {
     platform::DirectorySearch search;
     std::string found;
     while (search.Next(found)) {
-      SortedName entry{UpperAscii(found), found};
+      std::string upper = UpperAscii(found);
+      SortedName entry{upper, StoredForm(found, upper)};
       if (!KeepFile(settings.except_patterns, entry.upper)) continue;
       // A name that begins with 0xFF never sorts before the batch's empty-slot marker.
       if (static_cast<unsigned char>(entry.upper[0]) == 0xFF) continue;

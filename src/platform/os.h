@@ -10,17 +10,31 @@
 
 namespace lomarix::platform {
 
+#if defined(_WIN32)
+// Drive letters, '\' paths and names that ignore case: the DOS rules hold as they are.
+constexpr bool kDosFileSystem = true;
+constexpr char kSeparator = '\\';
+#else
+// One tree under '/', names that keep their case.
+constexpr bool kDosFileSystem = false;
 // The path separator; the routine names of the program call it "backslash".
 constexpr char kSeparator = '/';
+#endif
 // The null device.
 extern const char* const kNullDevice;
 // Where a system-wide configuration lives when none sits next to the program, with a
 // trailing separator; "" where the system has no such place.
 extern const char* const kSystemConfigDir;
 
-// Absolute path of the working directory; "/" at the root.
+// Absolute path of the working directory: "/" at the root on POSIX; "X:\path", root
+// "X:\", on Windows.
 std::string CurrentDir();
 bool ChangeDirectory(const std::string& path);
+// Makes drive 0 (A) to 25 (Z) the current one; always true where there are no drives.
+bool ChangeDrive(int drive);
+
+// std::fopen for a path of this program; on Windows the handle is not inherited by children.
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // True when the path names something that can be opened for reading and is not a directory.
 bool CanOpenForReading(const std::string& path);
@@ -98,6 +112,12 @@ std::vector<std::string> RegularFilesIn(const std::string& dir);
 // Returns the exit status, 128 + the signal number when the child was killed, and -1 when
 // it could not be started.
 int RunProgram(const std::vector<std::string>& argv);
+
+#if defined(_WIN32)
+// One argument of a Windows command line, quoted so that the C runtime splits it back into
+// the same bytes.
+std::string QuoteArgument(const std::string& argument);
+#endif
 
 // Point standard output and error at the null device, and back. Always used in pairs.
 void HideStandardStreams();

@@ -17,15 +17,34 @@ void DropTrailingBackslash(std::string& path) {
 
 std::string GetCurrentDir() { return platform::CurrentDir(); }
 
+namespace {
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "X:\" and "\" are roots and keep their separator.
+bool EndsInRoot(const std::string& path) {
+  if (path.size() == 1) return true;
+  return platform::kDosFileSystem && path.size() >= 2 && path[path.size() - 2] == ':';
+}
+
+}  // namespace
+
 bool ChangeDir(const std::string& path) {
   std::string copy = path;
-  // Names are case-sensitive here, so the copy keeps its case; the root keeps its own '/'.
-  if (copy.size() > 1) DropTrailingBackslash(copy);
+  if (platform::kDosFileSystem) {
+    // Names ignore case on a DOS file system; a drive letter in front switches the drive.
+    copy = UpperAscii(copy);
+    if (copy.size() >= 3 && IsDriveLetter(copy[0]) && copy[1] == ':' && copy[2] == kSeparator) {
+      platform::ChangeDrive(copy[0] - 'A');
+    }
+  }
+  // Names are case-sensitive on POSIX, so there the copy keeps its case.
+  if (!copy.empty() && !EndsInRoot(copy)) DropTrailingBackslash(copy);
   return platform::ChangeDirectory(copy);
 }
 
 std::size_t LastPathComponent(const std::string& path) {
-  std::size_t at = path.rfind(kSeparator);
+  std::size_t at = platform::kDosFileSystem ? path.find_last_of(":\\") : path.rfind(kSeparator);
   return at == std::string::npos ? 0 : at + 1;
 }
 
@@ -47,12 +66,14 @@ void ReplaceExtension(std::string& path, const std::string& extension) {
       path.resize(i);
       break;
     }
-    if (path[i] == kSeparator) break;
+    if (path[i] == kSeparator || (platform::kDosFileSystem && path[i] == ':')) break;
   }
   path += extension;
 }
 
 std::string PathFromConfig(std::string path) {
+  // On a DOS file system the configuration's paths are already native.
+  if (platform::kDosFileSystem) return path;
   for (char& c : path) {
     if (c == '\\') c = kSeparator;
   }

@@ -177,7 +177,7 @@ TextWriter::~TextWriter() { Close(); }
 bool TextWriter::Create(const std::string& path) {
   Close();
   failed_ = false;
-  file_ = std::fopen(path.c_str(), "w+b");
+  file_ = platform::OpenFile(path, "w+b");
   if (file_ == nullptr) return false;
   // The gathering is done here; a second buffer in stdio would only put off a full disk.
   std::setvbuf(file_, nullptr, _IONBF, 0);

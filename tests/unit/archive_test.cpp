@@ -49,6 +49,7 @@ class ExtractTest : public ::testing::Test {
 };
 
 TEST_F(ExtractTest, RunsInTmpDirAndComesBack) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "a POSIX unpacker; tests/windows runs one";
   if (!fs::exists("/usr/bin/touch")) GTEST_SKIP() << "no /usr/bin/touch";
   EXPECT_EQ(ExtractFromArchive(run_, "game.zip", 0, "file_id.diz"), 0);
   EXPECT_TRUE(fs::exists(dir_ / "tmp" / "ran"));

@@ -4,11 +4,13 @@
 
 #include "app/options.h"
 #include "config/settings.h"
+#include "platform/os.h"
 
 namespace lomarix {
 namespace {
 
 TEST(DefaultMode, ListLiesOutside) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   struct {
     const char* why;
     const char* list;

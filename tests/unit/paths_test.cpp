@@ -21,6 +21,7 @@ struct PathCase {
 };
 
 TEST(Paths, AddAndDropTrailingBackslash) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   const PathCase add[] = {
       {"plain directory", "/var/tmp", "/var/tmp/"},
       {"already ends in one", "/var/tmp/", "/var/tmp/"},
@@ -49,6 +50,7 @@ TEST(Paths, AddAndDropTrailingBackslash) {
 }
 
 TEST(Paths, ReplaceExtension) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   struct {
     const char* why;
     const char* path;
@@ -73,6 +75,7 @@ TEST(Paths, ReplaceExtension) {
 }
 
 TEST(Paths, LastPathComponent) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   const PathCase cases[] = {
       {"subdirectory", "/srv/files/area1", "area1"},
       {"trailing separator", "/srv/files/", ""},
@@ -87,6 +90,7 @@ TEST(Paths, LastPathComponent) {
 }
 
 TEST(Paths, PathFromConfigTakesBackslashes) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   EXPECT_EQ("/var/tmp/lomarix", PathFromConfig("\\var\\tmp\\lomarix"));
   EXPECT_EQ("/var/tmp/lomarix/", PathFromConfig("/var/tmp/lomarix/"));
 }
@@ -108,6 +112,7 @@ class PathsInDirectory : public ::testing::Test {
 };
 
 TEST_F(PathsInDirectory, ChangeDirKeepsCaseAndDropsOneSeparator) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   ASSERT_TRUE(std::filesystem::create_directory("Temp"));
   EXPECT_TRUE(ChangeDir(dir_ + "/Temp/"));
   EXPECT_EQ(dir_ + "/Temp", GetCurrentDir());
@@ -128,6 +133,7 @@ TEST_F(PathsInDirectory, RemoveFileDeletesReadOnlyAndIgnoresMissing) {
 }
 
 TEST_F(PathsInDirectory, ExistenceAndCaseFallback) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   Touch("game.zip");
   ASSERT_TRUE(std::filesystem::create_directory("subdir"));
   EXPECT_TRUE(FileExists("game.zip"));

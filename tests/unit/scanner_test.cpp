@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "platform/os.h"
 #include "scratch_dir.h"
 #include "util/paths.h"
 #include "util/text_lines.h"
@@ -205,6 +206,7 @@ class ScannerInDirectory : public ::testing::Test {
 };
 
 TEST_F(ScannerInDirectory, SortedOrderEqualsTheBatchOrder) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   std::vector<std::string> names = {"README",
                                     "README.TXT",
                                     "READ.ME",

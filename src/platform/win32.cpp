@@ -1,0 +1,567 @@
+// The platform services on Windows. Narrow strings hold names in the OEM code page, the one
+// the console shows and DOS programs wrote their lists in; every call into the system goes
+// through the wide API, so no name is cut to the ANSI code page on the way.
+#include "platform/os.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sddl.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// The names of this interface are also the system's macros.
+#undef DeleteFile
+#undef CopyFile
+
+namespace lomarix::platform {
+
+const char* const kNullDevice = "nul";
+
+namespace {
+
+// A character that the code page cannot hold becomes this control byte, so that the name
+// counts as one the list cannot hold and is reported instead of being listed under a wrong
+// name.
+constexpr char kUnrepresentable = '\x01';
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  int size = MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
+  return wide;
+}
+
+std::string Narrow(const wchar_t* text, std::size_t length) {
+  if (length == 0) return std::string();
+  const char unrepresentable[2] = {kUnrepresentable, '\0'};
+  BOOL lossy = FALSE;
+  int count = static_cast<int>(length);
+  int size = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text, count, nullptr, 0,
+                                 unrepresentable, &lossy);
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text, count, &narrow[0], size,
+                      unrepresentable, &lossy);
+  return narrow;
+}
+
+std::string Narrow(const std::wstring& text) { return Narrow(text.data(), text.size()); }
+
+// The private temporary directory must go on every way out, a console break included, and
+// the break handler runs on a thread of its own: its path lives in a fixed buffer.
+wchar_t g_private_dir[MAX_PATH + 64] = L"";
+wchar_t g_private_parent[MAX_PATH + 64] = L"";
+
+void RemovePrivateDir() {
+  if (g_private_dir[0] == L'\0') return;
+  // A directory that is some process's working directory cannot be removed.
+  SetCurrentDirectoryW(g_private_parent);
+  std::wstring pattern = std::wstring(g_private_dir) + L"\\*";
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      std::wstring path = std::wstring(g_private_dir) + L"\\" + entry.cFileName;
+      if (!DeleteFileW(path.c_str())) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+      }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+  }
+  RemoveDirectoryW(g_private_dir);
+  g_private_dir[0] = L'\0';
+}
+
+// While a step that must not be cut in half runs, a console break is only noted here.
+volatile LONG g_hold_breaks = 0;
+volatile LONG g_held_break = 0;
+
+[[noreturn]] void EndOnBreak() {
+  std::fflush(stdout);
+  RemovePrivateDir();
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  for (;;) Sleep(INFINITE);
+}
+
+BOOL WINAPI OnConsoleBreak(DWORD) {
+  if (InterlockedCompareExchange(&g_hold_breaks, 0, 0) != 0) {
+    InterlockedExchange(&g_held_break, 1);
+    return TRUE;
+  }
+  EndOnBreak();
+}
+
+bool g_break_handler_set = false;
+
+void CatchConsoleBreaks() {
+  if (g_break_handler_set) return;
+  g_break_handler_set = SetConsoleCtrlHandler(OnConsoleBreak, TRUE) != 0;
+}
+
+int saved_stdout = -1;
+int saved_stderr = -1;
+
+// Every child runs in a job of its own, so that it and everything it starts can be ended
+// together, and nothing it starts outlives this program.
+HANDLE NewKillOnCloseJob() {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  return job;
+}
+
+bool IsFileAttributes(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+FileDate LocalDate(const FILETIME& written) {
+  FileDate date;
+  SYSTEMTIME utc;
+  SYSTEMTIME local;
+  // The zone rules of that day, not of today: a summer date stays a summer date.
+  if (FileTimeToSystemTime(&written, &utc) && SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+    date.day = local.wDay;
+    date.month = local.wMonth;
+    date.year = local.wYear;
+  }
+  return date;
+}
+
+}  // namespace
+
+std::string QuoteArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
+    return argument;
+  }
+  // The C runtime's rule: backslashes are literal unless a quote follows them; then each
+  // pair gives one backslash and an odd one makes the quote literal.
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') {
+      quoted.append(backslashes * 2 + 1, '\\');
+    } else {
+      quoted.append(backslashes, '\\');
+    }
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  quoted += '"';
+  return quoted;
+}
+
+std::string CurrentDir() {
+  DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return ".";
+  std::wstring buffer(size, L'\0');
+  DWORD got = GetCurrentDirectoryW(size, &buffer[0]);
+  if (got == 0 || got >= size) return ".";
+  buffer.resize(got);
+  return Narrow(buffer);
+}
+
+bool ChangeDirectory(const std::string& path) {
+  return !path.empty() && SetCurrentDirectoryW(Wide(path).c_str()) != 0;
+}
+
+bool ChangeDrive(int drive) {
+  if (drive < 0 || drive > 25) return false;
+  // "X:" alone is that drive's own current directory, as the system remembers it.
+  const wchar_t path[3] = {static_cast<wchar_t>(L'A' + drive), L':', L'\0'};
+  return SetCurrentDirectoryW(path) != 0;
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  // N: the handle is not inherited by the unpackers and packers.
+  std::wstring wide_mode = Wide(std::string(mode) + "N");
+  return _wfopen(Wide(path).c_str(), wide_mode.c_str());
+}
+
+bool IsPlainFile(const std::string& path) {
+  HANDLE file = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool plain = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+               (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                         FILE_ATTRIBUTE_DEVICE)) == 0;
+  CloseHandle(file);
+  return plain;
+}
+
+bool CanOpenForReading(const std::string& path) {
+  // Without backup semantics a directory cannot be opened, as the test wants.
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+bool DeleteFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
+
+bool ClearReadOnly(const std::string& path) {
+  std::wstring wide = Wide(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  return SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  // As on POSIX the target is replaced, so an archive can be put back from its copy, also
+  // from a temporary directory on another drive.
+  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  return CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE) != 0;
+}
+
+FileFacts GetFileFacts(const std::string& path) {
+  FileFacts facts;
+  std::wstring wide = Wide(path);
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    LARGE_INTEGER size;
+    FILETIME written;
+    if (GetFileSizeEx(file, &size) && GetFileTime(file, nullptr, nullptr, &written)) {
+      facts.opened = true;
+      facts.size = static_cast<std::uint64_t>(size.QuadPart);
+      facts.date = LocalDate(written);
+    }
+    CloseHandle(file);
+    if (facts.opened) return facts;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA entry;
+  if (GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &entry)) {
+    facts.date = LocalDate(entry.ftLastWriteTime);
+  }
+  return facts;
+}
+
+struct DirectorySearch::State {
+  HANDLE search = INVALID_HANDLE_VALUE;
+  bool first = true;
+  WIN32_FIND_DATAW entry;
+};
+
+DirectorySearch::DirectorySearch() : state_(new State) {
+  state_->search = FindFirstFileW(L"*", &state_->entry);
+}
+
+DirectorySearch::~DirectorySearch() {
+  if (state_->search != INVALID_HANDLE_VALUE) FindClose(state_->search);
+}
+
+bool DirectorySearch::Next(std::string& name) {
+  State& s = *state_;
+  if (s.search == INVALID_HANDLE_VALUE) return false;
+  for (;;) {
+    if (!s.first && !FindNextFileW(s.search, &s.entry)) return false;
+    s.first = false;
+    const DWORD attributes = s.entry.dwFileAttributes;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                      FILE_ATTRIBUTE_DEVICE)) {
+      continue;
+    }
+    // The program's own working files beside the list (".files.bbs.incomplete") begin with
+    // a dot on every system; a dot name is no DOS name either.
+    if (s.entry.cFileName[0] == L'.') continue;
+    name = Narrow(s.entry.cFileName, std::wcslen(s.entry.cFileName));
+    return true;
+  }
+}
+
+std::vector<std::string> RegularFilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::wstring pattern = Wide(dir);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (entry.dwFileAttributes &
+        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
+      continue;
+    }
+    names.push_back(Narrow(entry.cFileName, std::wcslen(entry.cFileName)));
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return names;
+}
+
+namespace {
+
+// The program as configured; a path without an extension is tried with .COM, then .EXE.
+// No search of the command path: a relative path is relative to the working directory.
+std::wstring FindProgram(const std::string& path) {
+  std::size_t name = path.find_last_of("\\/:");
+  name = name == std::string::npos ? 0 : name + 1;
+  std::vector<std::string> candidates;
+  if (path.find('.', name) == std::string::npos) {
+    candidates = {path + ".COM", path + ".EXE"};
+  } else {
+    candidates = {path};
+  }
+  for (const std::string& candidate : candidates) {
+    std::wstring wide = Wide(candidate);
+    if (IsFileAttributes(GetFileAttributesW(wide.c_str()))) return wide;
+  }
+  return std::wstring();
+}
+
+HANDLE InheritableCopy(HANDLE handle) {
+  HANDLE copy = nullptr;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return copy;
+}
+
+HANDLE OpenNullDevice(DWORD access) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE handle = CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+// The handles a child gets: standard input on the null device, standard output and error
+// as ours are at that moment (the null device while they are hidden).
+struct ChildStreams {
+  HANDLE input = nullptr;
+  HANDLE output = nullptr;
+  HANDLE error = nullptr;
+  ChildStreams() {
+    input = OpenNullDevice(GENERIC_READ);
+    output = InheritableCopy(reinterpret_cast<HANDLE>(_get_osfhandle(1)));
+    if (output == nullptr) output = OpenNullDevice(GENERIC_WRITE);
+    error = InheritableCopy(reinterpret_cast<HANDLE>(_get_osfhandle(2)));
+    if (error == nullptr) error = OpenNullDevice(GENERIC_WRITE);
+  }
+  ~ChildStreams() {
+    for (HANDLE handle : {input, output, error}) {
+      if (handle != nullptr) CloseHandle(handle);
+    }
+  }
+  ChildStreams(const ChildStreams&) = delete;
+  ChildStreams& operator=(const ChildStreams&) = delete;
+};
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  std::wstring program = FindProgram(argv[0]);
+  if (program.empty()) return -1;
+
+  // The child splits this line back into the same arguments; no cmd.exe ever reads it.
+  std::string line = QuoteArgument(Narrow(program));
+  for (std::size_t i = 1; i < argv.size(); ++i) line += " " + QuoteArgument(argv[i]);
+  std::wstring command_line = Wide(line);
+
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ChildStreams streams;
+  if (streams.input == nullptr || streams.output == nullptr || streams.error == nullptr) return -1;
+
+  // Only the three standard handles are inherited, none of the files this program has open.
+  HANDLE inherited[3] = {streams.input, streams.output, streams.error};
+  SIZE_T list_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+  std::vector<char> list_memory(list_size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_memory.data());
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &list_size)) return -1;
+  bool listed = UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                          inherited, sizeof inherited, nullptr, nullptr) != 0;
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = streams.input;
+  startup.StartupInfo.hStdOutput = streams.output;
+  startup.StartupInfo.hStdError = streams.error;
+  startup.lpAttributeList = listed ? attributes : nullptr;
+
+  HANDLE job = NewKillOnCloseJob();
+  PROCESS_INFORMATION process{};
+  DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
+                (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  BOOL started = CreateProcessW(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, flags,
+                                nullptr, nullptr, &startup.StartupInfo, &process);
+  DeleteProcThreadAttributeList(attributes);
+  if (!started) {
+    if (job != nullptr) CloseHandle(job);
+    return -1;
+  }
+  if (job != nullptr) AssignProcessToJobObject(job, process.hProcess);
+  ResumeThread(process.hThread);
+  CloseHandle(process.hThread);
+
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.hProcess, &code)) code = 1;
+  CloseHandle(process.hProcess);
+  // Whatever the child left running ends with the job.
+  if (job != nullptr) CloseHandle(job);
+  // A crash status (0xC0000005) does not fit a positive int; it still counts as a failure.
+  return code <= static_cast<DWORD>(INT_MAX) ? static_cast<int>(code) : 255;
+}
+
+void HideStandardStreams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  saved_stdout = _dup(1);
+  saved_stderr = _dup(2);
+  int null_fd = _open(kNullDevice, _O_WRONLY);
+  if (null_fd >= 0) {
+    _dup2(null_fd, 1);
+    _dup2(null_fd, 2);
+    _close(null_fd);
+  }
+}
+
+void RestoreStandardStreams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (saved_stdout >= 0) {
+    _dup2(saved_stdout, 1);
+    _close(saved_stdout);
+    saved_stdout = -1;
+  }
+  if (saved_stderr >= 0) {
+    _dup2(saved_stderr, 2);
+    _close(saved_stderr);
+    saved_stderr = -1;
+  }
+}
+
+std::uint64_t FreeMemory() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return 0;
+  return status.ullAvailPhys;
+}
+
+std::string OwnProgramPath(const char* argv0) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD got = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
+    if (got == 0) break;
+    if (got < buffer.size()) {
+      buffer.resize(got);
+      return Narrow(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  return argv0 != nullptr ? argv0 : "lomarix.exe";
+}
+
+namespace {
+
+// Full control for the user who runs the program and for nobody else.
+bool OwnerOnlySecurity(SECURITY_ATTRIBUTES& attributes, PSECURITY_DESCRIPTOR& descriptor) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<char> user(size);
+  bool ok = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+  CloseHandle(token);
+  if (!ok) return false;
+  wchar_t* sid = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
+    return false;
+  }
+  std::wstring sddl = std::wstring(L"D:P(A;OICI;FA;;;") + sid + L")";
+  LocalFree(sid);
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return false;
+  }
+  attributes = SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+  return true;
+}
+
+}  // namespace
+
+std::string MakePrivateTempDir() {
+  wchar_t base[MAX_PATH + 1];
+  DWORD length = GetTempPathW(MAX_PATH + 1, base);
+  if (length == 0 || length > MAX_PATH) return "";
+  SECURITY_ATTRIBUTES security{};
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  SECURITY_ATTRIBUTES* use_security = OwnerOnlySecurity(security, descriptor) ? &security : nullptr;
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  unsigned long long seed = static_cast<unsigned long long>(counter.QuadPart) ^
+                            (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
+  std::wstring made;
+  for (int attempt = 0; attempt < 100 && made.empty(); ++attempt) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    wchar_t name[32];
+    std::swprintf(name, 32, L"lomarix.%06llx", (seed >> 40) & 0xFFFFFFULL);
+    std::wstring path = std::wstring(base) + name;
+    // CreateDirectoryW fails on any existing name, a planted link or junction included.
+    if (CreateDirectoryW(path.c_str(), use_security)) {
+      made = path;
+    } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      break;
+    }
+  }
+  if (descriptor != nullptr) LocalFree(descriptor);
+  if (made.empty() || made.size() >= MAX_PATH) return "";
+  std::wcscpy(g_private_dir, made.c_str());
+  std::wcscpy(g_private_parent, base);
+  CatchConsoleBreaks();
+  std::atexit(RemovePrivateDir);
+  return Narrow(made) + "\\";
+}
+
+void HoldTerminatingSignals() {
+  InterlockedExchange(&g_held_break, 0);
+  InterlockedExchange(&g_hold_breaks, 1);
+  CatchConsoleBreaks();
+}
+
+void ReleaseTerminatingSignals() {
+  InterlockedExchange(&g_hold_breaks, 0);
+  if (InterlockedCompareExchange(&g_held_break, 0, 0) != 0) EndOnBreak();
+}
+
+[[noreturn]] void ExitProcess(int code) {
+  std::fflush(stdout);
+  RemovePrivateDir();
+  std::exit(code);
+}
+
+}  // namespace lomarix::platform

@@ -1,0 +1,206 @@
+// The DOS path and name rules as the Windows program applies them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/default_mode.h"
+#include "config/settings.h"
+#include "filelist/scanner.h"
+#include "platform/os.h"
+#include "scratch_dir.h"
+#include "core/fatal.h"
+#include "util/paths.h"
+#include "util/text_lines.h"
+
+namespace lomarix {
+namespace {
+
+struct PathCase {
+  const char* why;
+  const char* input;
+  const char* expected;
+};
+
+TEST(DosPaths, TrailingBackslash) {
+  const PathCase add[] = {
+      {"directory", "C:\\TEMP", "C:\\TEMP\\"},
+      {"already there", "C:\\TEMP\\", "C:\\TEMP\\"},
+      {"drive alone", "C:", "C:\\"},
+      {"one character", "C", "C"},
+      {"empty", "", ""},
+  };
+  for (const PathCase& c : add) {
+    SCOPED_TRACE(c.why);
+    std::string path = c.input;
+    AddTrailingBackslash(path);
+    EXPECT_EQ(c.expected, path);
+  }
+  std::string two = "C:\\A\\\\";
+  DropTrailingBackslash(two);
+  EXPECT_EQ("C:\\A\\", two);
+}
+
+TEST(DosPaths, LastComponentAndExtension) {
+  const PathCase last[] = {
+      {"subdirectory", "C:\\FILES\\AREA1", "AREA1"},
+      {"after a colon", "C:NAME", "NAME"},
+      {"bare name", "NAME", "NAME"},
+      {"root", "C:\\", ""},
+      {"trailing backslash", "C:\\FILES\\", ""},
+  };
+  for (const PathCase& c : last) {
+    SCOPED_TRACE(c.why);
+    std::string path = c.input;
+    EXPECT_EQ(c.expected, path.substr(LastPathComponent(path)));
+  }
+  const PathCase cfg[] = {
+      {"program", "C:\\UTIL\\PROG.EXE", "C:\\UTIL\\PROG.cfg"},
+      {"dot in a directory", "C:\\UTIL.DIR\\PROG", "C:\\UTIL.DIR\\PROG.cfg"},
+      {"drive and name", "C:PROG", "C:PROG.cfg"},
+  };
+  for (const PathCase& c : cfg) {
+    SCOPED_TRACE(c.why);
+    std::string path = c.input;
+    ReplaceExtension(path, ".cfg");
+    EXPECT_EQ(c.expected, path);
+  }
+  // Configuration paths are native already.
+  EXPECT_EQ("C:\\TEMP\\LX", PathFromConfig("C:\\TEMP\\LX"));
+}
+
+TEST(DosPaths, ListOutsideTheStartDirectory) {
+  struct {
+    const char* why;
+    const char* list;
+    bool outside;
+  } cases[] = {
+      {"relative name", "files.bbs", false},
+      {"backslash without a drive", "\\LISTS\\AREA1.BBS", false},
+      {"drive without a backslash", "D:AREA1.BBS", false},
+      {"inside, other case", "c:\\files\\area1\\files.bbs", false},
+      {"same prefix counts as inside", "C:\\FILES\\AREA1X\\A.BBS", false},
+      {"other drive", "D:\\LISTS\\AREA1.BBS", true},
+      {"other directory", "c:\\lists\\area1.bbs", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.outside, ListLiesOutside(c.list, "C:\\FILES\\AREA1"));
+  }
+}
+
+TEST(DosPaths, QuotedArgumentsForTheCRuntime) {
+  const PathCase cases[] = {
+      {"plain", "-o", "-o"},
+      {"empty", "", "\"\""},
+      {"blank", "a b", "\"a b\""},
+      {"tab", "a\tb", "\"a\tb\""},
+      {"quote", "say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"backslashes alone stay", "C:\\A\\B", "C:\\A\\B"},
+      {"trailing backslash in quotes doubles", "C:\\A B\\", "\"C:\\A B\\\\\""},
+      {"backslash before a quote", "a\\\"b", "\"a\\\\\\\"b\""},
+      {"lone quote", "\"", "\"\\\"\""},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.expected, platform::QuoteArgument(c.input));
+  }
+}
+
+class DosDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = std::make_unique<testing::ScratchDir>("dos", /*enter=*/true);
+    dir_ = GetCurrentDir();
+  }
+  void TearDown() override { scratch_.reset(); }
+  static void Touch(const std::string& name) {
+    std::FILE* file = std::fopen(name.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::fclose(file);
+  }
+  std::unique_ptr<testing::ScratchDir> scratch_;
+  std::string dir_;
+};
+
+TEST_F(DosDirectory, ChangeDirUpperCasesAndStepsTheDrive) {
+  ASSERT_TRUE(std::filesystem::create_directory("Temp"));
+  std::string upper = UpperAscii(dir_);
+  // Lower case, a trailing backslash: the drive and the directory change in one step.
+  EXPECT_TRUE(ChangeDir(dir_ + "\\temp\\"));
+  EXPECT_EQ(upper + "\\TEMP", GetCurrentDir());
+  EXPECT_TRUE(ChangeDir(dir_.substr(0, 3)));
+  EXPECT_EQ(upper.substr(0, 3), GetCurrentDir());
+  EXPECT_TRUE(ChangeDir(dir_));
+  EXPECT_TRUE(ChangeDir("temp"));
+  EXPECT_EQ(upper + "\\TEMP", GetCurrentDir());
+  // A lone backslash is the root of the current drive.
+  EXPECT_TRUE(ChangeDir("\\"));
+  EXPECT_EQ(upper.substr(0, 3), GetCurrentDir());
+  EXPECT_FALSE(ChangeDir(dir_ + "\\missing"));
+  EXPECT_TRUE(ChangeDir(dir_));
+}
+
+TEST_F(DosDirectory, ScanYieldsUpperCaseNormalFiles) {
+  for (const char* name : {"Game.zip", "readme.txt", "RO.TXT", "hidden.txt", "system.txt",
+                           ".dotfile"}) {
+    Touch(name);
+  }
+  ASSERT_TRUE(std::filesystem::create_directory("Subdir"));
+  std::filesystem::permissions("RO.TXT", std::filesystem::perms::owner_read);
+  ASSERT_EQ(0, std::system("attrib +h hidden.txt >nul && attrib +s system.txt >nul"));
+
+  Settings settings;
+  settings.sort_files = 'Y';
+  FileScanner scanner;
+  scanner.StartScan(settings);
+  std::vector<std::string> names;
+  for (std::string name = scanner.NextFileName(); !name.empty(); name = scanner.NextFileName()) {
+    names.push_back(name);
+  }
+  EXPECT_EQ((std::vector<std::string>{"GAME.ZIP", "README.TXT", "RO.TXT"}), names);
+
+  // The upper-case name opens the file; a read-only one is deleted all the same.
+  EXPECT_TRUE(FileExists("GAME.ZIP"));
+  EXPECT_EQ("GAME.ZIP", FindNameIgnoringCase("GAME.ZIP"));
+  RemoveFile("ro.txt");
+  EXPECT_FALSE(FileExists("RO.TXT"));
+}
+
+TEST_F(DosDirectory, NamesOutsideTheCodePageAreNotListedUnderAWrongName) {
+  // U+4E2D has no place in any OEM code page.
+  std::FILE* file = _wfopen(L"\u4e2d.txt", L"w");
+  ASSERT_NE(nullptr, file);
+  std::fclose(file);
+  platform::DirectorySearch search;
+  std::string name;
+  ASSERT_TRUE(search.Next(name));
+  EXPECT_FALSE(NameFitsList(name));
+}
+
+TEST_F(DosDirectory, FactsOfAFile) {
+  {
+    std::FILE* file = std::fopen("data.bin", "wb");
+    ASSERT_NE(nullptr, file);
+    std::fputs("12345", file);
+    std::fclose(file);
+  }
+  platform::FileFacts facts = platform::GetFileFacts("DATA.BIN");
+  EXPECT_TRUE(facts.opened);
+  EXPECT_EQ(5u, facts.size);
+  EXPECT_GE(facts.date.year, 2020u);
+  EXPECT_FALSE(platform::GetFileFacts("missing.bin").opened);
+}
+
+TEST(DosPlatform, PrivateTempDirUnderTemp) {
+  std::string dir = platform::MakePrivateTempDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ('\\', dir.back());
+  EXPECT_NE(std::string::npos, UpperAscii(dir).find("\\LOMARIX."));
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+}
+
+}  // namespace
+}  // namespace lomarix
