@@ -6,6 +6,7 @@
 #include "addmode/add_mode.h"
 #include "app/config_path.h"
 #include "app/default_mode.h"
+#include "archive/builtin_reader.h"
 #include "core/fatal.h"
 #include "app/options.h"
 #include "core/run.h"
@@ -44,6 +45,13 @@ void ProgramEntry(int argc, char** argv) {
   }
 
   run.layout = ComputeColumnLayout(run.settings);
+
+  if (run.settings.builtin_read && !BuiltinReaderAvailable()) {
+    // A configuration from another system still works: its unpackers read every archive.
+    std::fputs("BUILTINREAD=Y ignored: this program has no built-in archive reader, the "
+               "unpackers are used\n", stdout);
+    run.settings.builtin_read = false;
+  }
 
   // Without a configured TMPDIR a private one is made; a shared /tmp is no place for fixed
   // names such as file_id.diz.

@@ -9,6 +9,8 @@
 
 namespace lomarix {
 
+bool BuiltinReaderAvailable() { return true; }
+
 namespace {
 
 using SupportFunction = int (*)(struct archive*);

@@ -23,6 +23,10 @@ struct MemberRead {
   bool cut = false;  // the member was longer than the cap
 };
 
+// False in a build without libarchive (the Windows program): there every read answers
+// kCannotHandle and the unpackers do the work.
+bool BuiltinReaderAvailable();
+
 // Reads the member at the archive's root whose name equals `member`, the exact bytes first,
 // else the first one that equals it ignoring the case of a to z. Encrypted, damaged and
 // non-regular members (directories, links, devices) give kNothing.

@@ -1,0 +1,22 @@
+// The archive reader of a build without libarchive: it reads nothing, so every archive goes
+// to its configured unpacker.
+#include "archive/builtin_reader.h"
+
+namespace lomarix {
+
+bool BuiltinReaderAvailable() { return false; }
+
+MemberRead ReadArchiveMember(const std::string&, const std::string&, std::size_t) {
+  MemberRead read;
+  read.status = MemberStatus::kCannotHandle;
+  return read;
+}
+
+MemberRead ReadArchiveMemberFromMemory(const void*, std::size_t, const std::string&,
+                                       std::size_t) {
+  MemberRead read;
+  read.status = MemberStatus::kCannotHandle;
+  return read;
+}
+
+}  // namespace lomarix
