@@ -27,6 +27,8 @@
 namespace lomarix::platform {
 
 const char* const kNullDevice = "nul";
+// A Windows program keeps its configuration next to itself (or names it in LOMARIX_CFG).
+const char* const kSystemConfigDir = "";
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/config_path.h"
 #include "app/default_mode.h"
 #include "config/settings.h"
 #include "filelist/scanner.h"
@@ -89,6 +90,19 @@ TEST(DosPaths, ListOutsideTheStartDirectory) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(c.outside, ListLiesOutside(c.list, "C:\\FILES\\AREA1"));
   }
+}
+
+TEST(DosPaths, ConfigurationNamedInTheEnvironment) {
+  const PathCase cases[] = {
+      {"drive and path", "D:\\CFG\\LX.CFG", "D:\\CFG\\LX.CFG"},
+      {"root of the current drive", "\\CFG\\LX.CFG", "\\CFG\\LX.CFG"},
+      {"relative to the start directory", "CFG\\LX.CFG", "C:\\AREA\\CFG\\LX.CFG"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.expected, FindConfigPath(c.input, "C:\\UTIL\\LOMARIX.EXE", "", "C:\\AREA"));
+  }
+  EXPECT_EQ("C:\\UTIL\\LOMARIX.cfg", FindConfigPath(nullptr, "C:\\UTIL\\LOMARIX.EXE", "", "C:\\"));
 }
 
 TEST(DosPaths, QuotedArgumentsForTheCRuntime) {
