@@ -85,6 +85,10 @@ class OpenDirectory {
 
  private:
   int fd_ = -1;
+#if defined(_WIN32)
+  // Windows has no lookup relative to an open directory: its path, with a separator.
+  std::string prefix_;
+#endif
 };
 
 // Walks the current directory once, in the order the file system returns it, yielding the

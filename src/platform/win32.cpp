@@ -268,6 +268,18 @@ FileFacts GetFileFacts(const std::string& path) {
   return facts;
 }
 
+OpenDirectory::OpenDirectory(const std::string& path) : prefix_(path) {
+  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) fd_ = 0;
+  if (!prefix_.empty() && prefix_.back() != '\\' && prefix_.back() != '/') prefix_ += '\\';
+}
+
+OpenDirectory::~OpenDirectory() = default;
+
+FileFacts OpenDirectory::Facts(const std::string& name) const {
+  return GetFileFacts(fd_ < 0 ? name : prefix_ + name);
+}
+
 struct DirectorySearch::State {
   HANDLE search = INVALID_HANDLE_VALUE;
   bool first = true;
