@@ -200,6 +200,15 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
   return _wfopen(Wide(path).c_str(), wide_mode.c_str());
 }
 
+std::FILE* OpenForReading(const std::string& path) {
+  // A directory is no file to read.
+  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return nullptr;
+  }
+  return OpenFile(path, "rb");
+}
+
 bool IsPlainFile(const std::string& path) {
   HANDLE file = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
