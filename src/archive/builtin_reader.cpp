@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "util/text_lines.h"
@@ -19,12 +20,12 @@ using SupportFunction = int (*)(struct archive*);
 // files of this system, which an uploaded text would then put into the list. Not raw or
 // empty: they take any file for an archive.
 constexpr SupportFunction kFormats[] = {
-    archive_read_support_format_7zip, archive_read_support_format_ar,
-    archive_read_support_format_cab,  archive_read_support_format_cpio,
+    archive_read_support_format_7zip,    archive_read_support_format_ar,
+    archive_read_support_format_cab,     archive_read_support_format_cpio,
     archive_read_support_format_iso9660, archive_read_support_format_lha,
-    archive_read_support_format_rar,  archive_read_support_format_rar5,
-    archive_read_support_format_tar,  archive_read_support_format_warc,
-    archive_read_support_format_xar,  archive_read_support_format_zip,
+    archive_read_support_format_rar,     archive_read_support_format_rar5,
+    archive_read_support_format_tar,     archive_read_support_format_warc,
+    archive_read_support_format_xar,     archive_read_support_format_zip,
 };
 
 // Compression filters decoded inside the library. A filter that libarchive can only run as
@@ -97,10 +98,9 @@ DataResult ReadData(struct archive* a, struct archive_entry* entry, std::size_t 
                     MemberRead& out) {
   out.bytes.clear();
   out.cut = false;
-  if (archive_entry_size_is_set(entry)) {
-    la_int64_t declared = archive_entry_size(entry);
-    if (declared > 0) out.bytes.reserve(static_cast<std::size_t>(
-                          declared < static_cast<la_int64_t>(cap) ? declared : cap) + 1);
+  if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+    auto declared = static_cast<std::uint64_t>(archive_entry_size(entry));
+    out.bytes.reserve(static_cast<std::size_t>(declared < cap ? declared : cap) + 1);
   }
   char chunk[16384];
   for (;;) {

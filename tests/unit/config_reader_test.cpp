@@ -97,6 +97,12 @@ TEST(ConfigReader, SettingLines) {
          ASSERT_TRUE(p.settings.except_patterns.has_value());
          EXPECT_EQ((std::vector<std::string>{"*.TMP"}), *p.settings.except_patterns);
        }},
+      {"built-in reader on, in either case, with a comment", "BUILTINREAD=y ; on\n",
+       [](const Parsed& p) { EXPECT_TRUE(p.settings.builtin_read); }},
+      {"built-in reader off again", "BUILTINREAD=Y\nBUILTINREAD=N\n",
+       [](const Parsed& p) { EXPECT_FALSE(p.settings.builtin_read); }},
+      {"built-in reader off without the key", "",
+       [](const Parsed& p) { EXPECT_FALSE(p.settings.builtin_read); }},
       {"terminators", "TERMINATOR=-\nTERMINATOR=---\n",
        [](const Parsed& p) {
          ASSERT_EQ(2u, p.settings.terminators.size());
@@ -195,6 +201,10 @@ TEST(ConfigReader, UnrecognisedLines) {
       {"archive without extension", "ARCHIVE=\n", "ARCHIVE="},
       {"extension too long", "ARCHIVE=ZIPX\n", "ARCHIVE=ZIPX"},
       {"group extension too long", "F_EXT=TXT,HTML\n", "F_EXT=TXT,HTML"},
+      {"built-in reader with a word", "ARCHIVE=ZIP\nBUILTINREAD=Yes\n", "BUILTINREAD=Yes"},
+      {"built-in reader with a number", "ARCHIVE=ZIP\nBUILTINREAD=1\n", "BUILTINREAD=1"},
+      {"built-in reader without a value", "ARCHIVE=ZIP\nBUILTINREAD=\n", "BUILTINREAD="},
+      {"built-in reader in lower case", "ARCHIVE=ZIP\nbuiltinread=Y\n", "builtinread=Y"},
       {"user string too long", "ARCHIVE=ZIP\nUSERSTRING=" + std::string(80, 'u') + "\n",
        nullptr},
   };
