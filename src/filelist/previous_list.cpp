@@ -187,6 +187,17 @@ std::size_t EntryLineStart(const std::string& line, std::size_t column,
   return word_end;
 }
 
+// On an entry line whose first word is a quoted name: the text after the closing quote and
+// one blank, as file managers write it; npos when the line has another shape.
+std::size_t QuotedEntryStart(const std::string& line) {
+  std::size_t quote = line.find('"', 1);
+  if (quote == std::string::npos || quote + 2 >= line.size() || line[quote + 1] != ' ' ||
+      !AboveBlank(line[quote + 2])) {
+    return std::string::npos;
+  }
+  return quote + 2;
+}
+
 // Where the text of an entry line starts when the line is in this program's own layout, whose
 // text column is `own`: the name, then nothing but blanks, digit words (size, date) and the
 // user string up to `own`, and text there, or one blank behind a field too wide for its place.
@@ -257,6 +268,28 @@ std::size_t EntryWord(const char* at, const char* next, char* upper, char* store
   return taken;
 }
 
+// File managers write descript.ion entries as `"name" text`, quoting the name. The name inside
+// the quotes when it is one a list can hold (up to 12 bytes above 32) and the quotes close the
+// first word: its length, 0 for any other line; `upper` and `stored` get the name.
+constexpr std::size_t kMaxQuotedName = 12;
+std::size_t QuotedWord(const char* at, const char* next, char* upper, char* stored) {
+  if (at == next || *at != '"') return 0;
+  std::size_t taken = 0;
+  for (const char* c = at + 1; c < next; ++c) {
+    if (*c == '"') {
+      const char* after = c + 1;
+      while (after < next && *after == '\r') ++after;
+      if (taken == 0 || (after < next && AboveBlank(*after))) return 0;
+      return taken;
+    }
+    if (!AboveBlank(*c) || taken == kMaxQuotedName) return 0;
+    upper[taken] = UpperAscii(*c);
+    stored[taken] = *c;
+    ++taken;
+  }
+  return 0;
+}
+
 std::uint32_t HashName(std::string_view name) {
   std::uint32_t hash = 2166136261u;  // FNV-1a
   for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
@@ -269,7 +302,8 @@ std::uint32_t HashName(std::string_view name) {
 // that a lookup costs one probe, not a search of the list.
 struct PreviousList::Index {
   struct Key {
-    std::size_t line;         // offset of the entry line in `text`
+    std::size_t line : 63;    // offset of the entry line in `text`
+    std::size_t quoted : 1;   // the name is the one inside the quotes of the first word
     std::uint32_t hash;       // of the upper-cased name
     std::uint32_t next_same;  // the next entry of the same upper-cased name, or kNone
   };
@@ -286,7 +320,9 @@ struct PreviousList::Index {
   std::string_view Name(const Key& key, char* upper, char* stored) const {
     // The word ends at the line's newline at the latest, so the text's end bounds it.
     const char* at = text.data() + key.line;
-    std::size_t length = EntryWord(at, text.data() + text.size(), upper, stored);
+    const char* end = text.data() + text.size();
+    std::size_t length =
+        key.quoted ? QuotedWord(at, LineEnd(at, end), upper, stored) : EntryWord(at, end, upper, stored);
     return std::string_view(upper, length);
   }
 };
@@ -316,10 +352,15 @@ bool PreviousList::Index::Load(const std::string& path) {
   for (const char* at = begin; at < end;) {
     const char* next = LineEnd(at, end);
     if (AboveBlank(FirstByte(at, next))) {
-      std::size_t taken = EntryWord(at, next, upper, stored);
-      if (taken <= kMaxName && keys.size() < kNone - 1) {
+      // A quoted name is found by the name inside the quotes and, as the list has it, by the
+      // whole first word.
+      for (bool quoted : {false, true}) {
+        std::size_t taken =
+            quoted ? QuotedWord(at, next, upper, stored) : EntryWord(at, next, upper, stored);
+        if (taken == 0 || taken > kMaxName || keys.size() >= kNone - 1) continue;
         Key key;
         key.line = static_cast<std::size_t>(at - begin);
+        key.quoted = quoted;
         key.hash = HashName(std::string_view(upper, taken));
         key.next_same = kNone;
         keys.push_back(key);
@@ -429,7 +470,8 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
   }
 
   const char* end = index.text.data() + index.text.size();
-  const char* at = index.text.data() + index.keys[chosen].line;
+  const PreviousList::Index::Key& key = index.keys[chosen];
+  const char* at = index.text.data() + key.line;
   std::string& line = index.line;
   bool entry_line = true;
   std::size_t entry_column = list.column_;
@@ -441,14 +483,14 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
     if (entry_line) {
       std::size_t own = run.layout.description_column - 1u;
       std::size_t start = std::string::npos;
-      if (column > own) start = OwnLayoutStart(line, own, settings.user_string);
-      if (start != std::string::npos) {
+      if (key.quoted) start = QuotedEntryStart(line);
+      if (start == std::string::npos && column > own) {
+        start = OwnLayoutStart(line, own, settings.user_string);
         // The whole entry is read at the column it was written at.
-        entry_column = own;
-        column = start;
-      } else {
-        column = EntryLineStart(line, column, settings.user_string);
+        if (start != std::string::npos) entry_column = own;
       }
+      column = start != std::string::npos ? start
+                                           : EntryLineStart(line, column, settings.user_string);
     }
     entry_line = false;
     at = next;

@@ -53,14 +53,49 @@ expect_rc 0
 expect_same_file "$WORK/first.bbs" "$AREA/files.bbs"
 
 # As DOS shells write it: the name, one blank and the description, which starts before the
-# list's column; nothing of it is cut off.
+# list's column; nothing of it is cut off, also where it begins with digits. A list line of that
+# shape with a size and a date keeps them as text: they cannot be told from a description.
 rm "$AREA/files.bbs"
-printf 'alpha.txt First one\r\nbeta.txt 2nd one\r\ngamma.txt  Third one\r\n' >"$AREA/descript.ion"
+printf '%s\r\n' 'alpha.txt First one' 'beta.txt 2nd one' 'gamma.txt  Third one' \
+  'delta.txt 12345 07-03-1999 the text' >"$AREA/descript.ion"
 run_lomarix
 expect_rc 0
 expect_file_crlf "$AREA/files.bbs" "ALPHA.TXT    First one
 BETA.TXT     2nd one
-DELTA.TXT    
+DELTA.TXT    12345 07-03-1999 the text
 GAMMA.TXT    Third one
 "
+
+# A descript.ion from a file manager that quotes every name, CR LF: the names inside the
+# quotes find their entries. A name too long for the list has none to give.
+rm -f "$AREA"/*
+for name in addpath.cmd addpath.js browse.btm ccd.cmd lnk.py new.cmd x.cmd; do
+  : >"$AREA/$name"
+done
+cp "$SOURCE_DIR/tests/data/corpus/ion/005_stuaxo_batch-flow.ion" "$AREA/DESCRIPT.ION"
+run_lomarix
+expect_rc 0
+expect_stdout "${BANNER}addpath.cmd    Old
+addpath.js     Old
+browse.btm     Old
+ccd.cmd        Old
+lnk.py         Old
+new.cmd        
+x.cmd          Old
+
+ Files: 7 / dized: 6
+"
+expect_file_crlf "$AREA/files.bbs" "addpath.cmd  Add a path to the system path
+addpath.js   Used by addpath.cmd
+browse.btm   Browse directories using a text interface
+ccd.cmd      Copy Current Directory to clipboard
+lnk.py       Used by lnk.cmd
+new.cmd      
+x.cmd        Exit the command prompt
+"
+cp "$AREA/files.bbs" "$WORK/first.bbs"
+rm "$AREA/DESCRIPT.ION"
+run_lomarix
+expect_rc 0
+expect_same_file "$WORK/first.bbs" "$AREA/files.bbs"
 finish

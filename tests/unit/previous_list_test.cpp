@@ -151,6 +151,9 @@ TEST_F(PreviousListTest, Lookup) {
   const std::string kLong(600, 'x');
   // Byte 511 of the physical line is 'X': read in 511-byte pieces it would end the entry.
   const std::string kLongContinuation = kCol + std::string(511 - 13, 'y') + "X and more";
+  const std::string kQuoted =
+      "\"addpath.cmd\" Adds a path\r\n\"browse.btm\" Browse directories\r\n\"x.cmd\" Exit\r\n"
+      "\"a.zip\"x not closed\r\n\"my file.txt\" with a blank\r\n";
   struct Case {
     const char* why;
     std::string list;
@@ -233,6 +236,15 @@ TEST_F(PreviousListTest, Lookup) {
        "se.ash",
        'N',
        {"Long names\n"}},
+      {"a quoted name, as file managers write descript.ion",
+       kQuoted,
+       "addpath.cmd",
+       'N',
+       {"Adds a path\n"}},
+      {"a short quoted name, ignoring case", kQuoted, "X.CMD", 'N', {"Exit\n"}},
+      {"the quoted word as the list has it", kQuoted, "\"x.cmd\"", 'N', {"Exit\n"}},
+      {"quotes that do not close the first word", kQuoted, "a.zip", 'N', {}},
+      {"a quoted name with a blank in it", kQuoted, "my", 'N', {}},
       {"an unknown name", "A.ZIP        one\n", "B.ZIP", 'N', {}},
       {"a line longer than 511 bytes is copied whole",
        "A.ZIP        " + kLong + "\n" + kLongContinuation + "\n" + kCol + "last\n",
