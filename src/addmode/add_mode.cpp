@@ -34,6 +34,7 @@ constexpr char kNoPacker[] = " No packer in lomarix.cfg\n";
 constexpr char kCopyFailed[] = " Error copy archive\n";
 constexpr char kRestoreFailed[] = " Archiver error, archive not restored\n";
 constexpr char kWriteFailed[] = " Error write file\n";
+constexpr char kStopped[] = " Archiver stopped after %u s\n";
 constexpr char kAddedCount[] = "\nDescription added: %lu\n";
 
 bool HasPacker(const FormatEntry& entry) {
@@ -88,8 +89,13 @@ class AddWalk {
       return;
     }
     if (!run_.settings.force_flag) {
-      if (ExtractFromArchive(run_, name, format_index, kDizName) == -1) {
+      int extracted = ExtractFromArchive(run_, name, format_index, kDizName);
+      if (extracted == -1) {
         std::printf(kArchiverError);
+        return;
+      }
+      if (extracted == platform::kChildTimedOut) {
+        std::printf(kStopped, run_.settings.time_limit);
         return;
       }
       // The extraction leaves a member stored in another letter case under this name too.
@@ -160,6 +166,10 @@ class AddWalk {
       return kRestoreFailed;
     }
     RemoveFile(copy);
+    if (result == platform::kChildTimedOut) {
+      std::snprintf(stopped_, sizeof stopped_, kStopped, run_.settings.time_limit);
+      return stopped_;
+    }
     return kArchiverError;
   }
 
@@ -172,6 +182,7 @@ class AddWalk {
   std::uint8_t format_index_ = kNoFormat;
   TextWriter diz_;
   std::uint32_t written_ = 0;
+  char stopped_[64] = "";
 };
 
 }  // namespace
@@ -214,7 +225,7 @@ int RunPacker(Run& run, const std::string& archive_name, std::uint8_t format_ind
   // anywhere else, it would take a file_id.diz of the file area instead.
   int result = -1;
   if (ChangeDir(settings.tmp_dir)) {
-    result = platform::RunProgram(argv);
+    result = platform::RunProgram(argv, {settings.time_limit, 0});
     ChangeDir(run.start_dir);
   }
   if (hide) platform::RestoreStandardStreams();

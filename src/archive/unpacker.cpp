@@ -23,6 +23,11 @@ std::vector<std::string> CaseVariants(const std::string& tmp_dir, const std::str
   return variants;
 }
 
+bool ReachedFileLimit(const std::string& path) {
+  if (!platform::IsPlainFile(path)) return false;
+  return platform::GetFileFacts(path).size >= kUnpackedFileLimit;
+}
+
 void PrintFreeMemory() {
   // The figure has always been an unsigned 32-bit number of bytes.
   std::uint64_t free_bytes = platform::FreeMemory();
@@ -57,10 +62,18 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
   // Run anywhere else, the unpacker would write over files of the area itself.
   int result = -1;
   if (ChangeDir(tmp_dir)) {
-    result = platform::RunProgram(argv);
+    result = platform::RunProgram(argv, {run.settings.time_limit, kUnpackedFileLimit});
     ChangeDir(run.start_dir);
   }
   if (hide) platform::RestoreStandardStreams();
+
+  // Cut by the time limit or the size limit, what was written is no description.
+  if (result == platform::kChildTimedOut || ReachedFileLimit(temp_path)) RemoveFile(temp_path);
+  for (const std::string& other : CaseVariants(tmp_dir, member)) {
+    if (result == platform::kChildTimedOut || ReachedFileLimit(tmp_dir + other)) {
+      RemoveFile(tmp_dir + other);
+    }
+  }
 
   // An uploaded archive may hold its description as a symbolic link (to any file of this
   // system, or to one that the add mode would then write through), a FIFO that would block
@@ -71,7 +84,7 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
   }
 
   // Callers find the member under the name they asked for.
-  if (result != -1 && !FileExists(temp_path)) {
+  if (result >= 0 && !FileExists(temp_path)) {
     std::vector<std::string> variants = CaseVariants(tmp_dir, member);
     if (!variants.empty()) RenameFile(tmp_dir + variants.front(), temp_path);
   }

@@ -9,7 +9,13 @@ namespace lomarix {
 
 struct Run;
 
-// Extracts one member into TMPDIR; the unpacker's exit status, -1 when it could not start.
+// The most an unpacker may write into one file. A description is read from at most 16 KiB
+// of it; far larger members are only ever a way to fill the disk.
+constexpr std::uint64_t kUnpackedFileLimit = 64ull << 20;
+
+// Extracts one member into TMPDIR; the unpacker's exit status, -1 when it could not start,
+// platform::kChildTimedOut when the time limit stopped it (nothing extracted is kept then,
+// nor anything that reached kUnpackedFileLimit).
 int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_index,
                        const std::string& member);
 // Splits a configured argument text at blanks into words.

@@ -200,6 +200,20 @@ bool Parser::Take(const char* line) {
     settings_.builtin_read = word == "Y";
     return true;
   }
+  if ((value = MatchWordKey(line, "TIMELIMIT=")) != nullptr) {
+    // Whole seconds from 1 to a day; anything else would either never stop a hung
+    // archiver or stop every one.
+    std::string word = Word(value);
+    if (word.empty() || word.size() > 5) return false;
+    unsigned seconds = 0;
+    for (char c : word) {
+      if (c < '0' || c > '9') return false;
+      seconds = seconds * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (seconds < 1 || seconds > kMaxTimeLimit) return false;
+    settings_.time_limit = seconds;
+    return true;
+  }
   if ((value = MatchWordKey(line, "HIDESTDOUT=")) != nullptr) {
     return SetLetter(settings_.hide_stdout, value);
   }

@@ -11,6 +11,7 @@ namespace lomarix {
 constexpr std::size_t kMaxTerminators = 20;
 // Texts that shape the list keep the 79-character limit of their original storage.
 constexpr std::size_t kMaxShortText = 79;
+constexpr unsigned kMaxTimeLimit = 86400;
 
 struct Terminator {
   std::string text;
@@ -32,6 +33,8 @@ struct Settings {
   char create_bak_desc = 'N';
   char index_cp = 'W';
   std::uint16_t allign = 0;
+  // Seconds an unpacker or packer may run before its process group is killed.
+  unsigned time_limit = 60;
   std::string user_string;
   // Upper-cased wildcard patterns; none means nothing is excluded.
   std::optional<std::vector<std::string>> except_patterns;

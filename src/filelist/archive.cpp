@@ -7,6 +7,7 @@
 #include "core/fatal.h"
 #include "core/run.h"
 #include "filelist/description_file.h"
+#include "platform/os.h"
 #include "util/paths.h"
 #include "util/text_lines.h"
 
@@ -58,8 +59,13 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
       // Not readable here: the configured unpacker gets its chance, as without the reader.
     }
 
-    if (ExtractFromArchive(run, name, format_index, member) == -1) {
-      std::fputs(" Archiver error", stdout);
+    int extracted = ExtractFromArchive(run, name, format_index, member);
+    if (extracted == -1 || extracted == platform::kChildTimedOut) {
+      if (extracted == -1) {
+        std::fputs(" Archiver error", stdout);
+      } else {
+        std::printf(" Archiver stopped after %u s", run.settings.time_limit);
+      }
       run.report.ArchiverError(name, member, entry.unpacker);
       run.description.line_count = 0;
       return kArchiverNotStarted;

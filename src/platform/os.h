@@ -111,11 +111,21 @@ class DirectorySearch {
 // Names of the regular files in a directory (symbolic links are not followed), as stored.
 std::vector<std::string> RegularFilesIn(const std::string& dir);
 
+// What a child may use. The child always runs with standard input on the null device, in a
+// session of its own without a controlling terminal, with no descriptor of ours but 0, 1, 2.
+struct ChildLimits {
+  unsigned seconds = 60;          // then its whole process group is killed; 0: no limit
+  std::uint64_t file_bytes = 0;   // largest file it may write; 0: no limit of ours
+};
+
+// RunProgram's result when the time limit ended the child.
+constexpr int kChildTimedOut = -2;
+
 // Runs a program synchronously: argv[0] is the program path (no search of the command path;
 // a relative one resolves against the working directory). Never through a shell.
-// Returns the exit status, 128 + the signal number when the child was killed, and -1 when
-// it could not be started.
-int RunProgram(const std::vector<std::string>& argv);
+// Returns the exit status, 128 + the signal number when the child was killed, -1 when it
+// could not be started, and kChildTimedOut.
+int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits);
 
 #if defined(_WIN32)
 // One argument of a Windows command line, quoted so that the C runtime splits it back into
@@ -138,8 +148,10 @@ std::string OwnProgramPath(const char* argv0);
 // signal). Returns its path with a trailing separator, or "" when it cannot be made.
 std::string MakePrivateTempDir();
 
-// Between these two an interrupt, hang-up or termination signal is only noted, and the
-// process ends on it at the release: for a step that must not be cut in half, such as an
+// A terminating signal (interrupt, hang-up, termination, quit) kills the children being
+// waited for, removes the private temporary directory and ends the process as the signal
+// would; the handler only hands it to a watcher thread, which does that work.
+// Between these two such a signal is only noted, and the process ends on it at the release: for a step that must not be cut in half, such as an
 // archive that a packer rewrites and that is put back from its copy when the packer fails.
 void HoldTerminatingSignals();
 void ReleaseTerminatingSignals();

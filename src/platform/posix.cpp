@@ -4,21 +4,28 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysinfo.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 extern char** environ;
 
@@ -30,43 +37,131 @@ const char* const kSystemConfigDir = "/etc/lomarix/";
 namespace {
 
 // The private temporary directory is an OS resource that must go on every way out, signals
-// included, so its path lives here in a fixed buffer that a signal handler may read.
+// included, so its path lives here in a fixed buffer.
 char g_private_dir[PATH_MAX] = "";
 
+struct LinuxDirent {
+  unsigned long long d_ino;
+  long long d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[1];
+};
+
+// Plain system calls only, no allocation and no lock: this also runs while another thread is
+// stopped at any point of its work, inside malloc or stdio included.
 void RemovePrivateDir() {
   if (g_private_dir[0] == '\0') return;
-  DIR* dir = opendir(g_private_dir);
-  if (dir != nullptr) {
-    int dir_fd = dirfd(dir);
-    while (dirent* entry = readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      unlinkat(dir_fd, entry->d_name, 0);
+  int dir_fd = open(g_private_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    alignas(8) char buffer[8192];
+    long got;
+    // Removing entries while the directory is read is safe: those not yet read still come.
+    while ((got = syscall(SYS_getdents64, dir_fd, buffer, sizeof buffer)) > 0) {
+      for (long at = 0; at < got;) {
+        auto* entry = reinterpret_cast<LinuxDirent*>(buffer + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (unlinkat(dir_fd, name, 0) != 0) unlinkat(dir_fd, name, AT_REMOVEDIR);
+      }
     }
-    closedir(dir);
+    close(dir_fd);
   }
   rmdir(g_private_dir);
   g_private_dir[0] = '\0';
 }
 
-// While a step that must not be cut in half runs, a terminating signal is only noted here.
-volatile sig_atomic_t g_hold_signals = 0;
-volatile sig_atomic_t g_held_signal = 0;
+// The process groups of the children being waited for; a terminating signal ends them with
+// the program, since a child in a session of its own no longer gets the terminal's Ctrl-C.
+constexpr int kMaxChildren = 64;
+std::atomic<pid_t> g_children[kMaxChildren];
 
-void OnTerminatingSignal(int sig) {
-  if (g_hold_signals) {
-    g_held_signal = sig;
-    return;
+void AddChild(pid_t pid) {
+  for (auto& slot : g_children) {
+    pid_t empty = 0;
+    if (slot.compare_exchange_strong(empty, pid)) return;
   }
-  RemovePrivateDir();
-  signal(sig, SIG_DFL);
-  raise(sig);
 }
 
-void CatchTerminatingSignals() {
+void DropChild(pid_t pid) {
+  for (auto& slot : g_children) {
+    pid_t mine = pid;
+    if (slot.compare_exchange_strong(mine, 0)) return;
+  }
+}
+
+void KillChildren() {
+  for (auto& slot : g_children) {
+    pid_t pid = slot.load();
+    if (pid > 0) kill(-pid, SIGKILL);
+  }
+}
+
+constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// While a step that must not be cut in half runs, a terminating signal is only noted.
+std::atomic<int> g_hold_signals{0};
+std::atomic<int> g_held_signal{0};
+// The handler only hands the signal over; the watcher thread does the cleanup.
+sem_t g_wake;
+std::atomic<int> g_wake_signal{0};
+
+[[noreturn]] void TerminateOn(int sig) {
+  KillChildren();
+  RemovePrivateDir();
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+void* WatchSignals(void*) {
+  for (;;) {
+    while (sem_wait(&g_wake) != 0) {
+    }
+    int sig = g_wake_signal.load();
+    if (sig != 0) TerminateOn(sig);
+  }
+}
+
+void OnTerminatingSignal(int sig) {
+  if (g_hold_signals.load()) {
+    g_held_signal.store(sig);
+    return;
+  }
+  g_wake_signal.store(sig);
+  sem_post(&g_wake);
+  // The thread that was interrupted stays here, so that it cannot go on with a half-removed
+  // temporary directory or exit first; the watcher ends the process.
+  for (;;) pause();
+}
+
+void StartSignalWatch() {
+  sem_init(&g_wake, 0, 0);
+  // The watcher never takes a terminating signal itself: they reach the working threads,
+  // whose handler wakes it.
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int sig : kTerminatingSignals) sigaddset(&block, sig);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, WatchSignals, nullptr) == 0) pthread_detach(thread);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+
   struct sigaction action {};
   action.sa_handler = OnTerminatingSignal;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+  for (int sig : kTerminatingSignals) sigaddset(&action.sa_mask, sig);
+  for (int sig : kTerminatingSignals) sigaction(sig, &action, nullptr);
+}
+
+void CatchTerminatingSignals() {
+  static std::once_flag once;
+  std::call_once(once, StartSignalWatch);
 }
 
 int saved_stdout = -1;
@@ -334,21 +429,118 @@ std::vector<std::string> RegularFilesIn(const std::string& dir) {
   return names;
 }
 
-int RunProgram(const std::vector<std::string>& argv) {
+namespace {
+
+// Serialises the moments in which the program's own file-size limit is lowered for a child.
+std::mutex g_limit_mutex;
+
+long long MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits for the child's end until the deadline; false when the time ran out first.
+bool WaitForExit(pid_t pid, long long deadline_ms) {
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  bool ended = false;
+  for (;;) {
+    long long left = deadline_ms < 0 ? -1 : deadline_ms - MonotonicMs();
+    if (deadline_ms >= 0 && left <= 0) break;
+    if (pidfd >= 0) {
+      pollfd wait_for{pidfd, POLLIN, 0};
+      int ready = poll(&wait_for, 1, left < 0 || left > INT_MAX ? -1 : static_cast<int>(left));
+      if (ready > 0) {
+        ended = true;
+        break;
+      }
+      if (ready < 0 && errno != EINTR) {
+        close(pidfd);
+        pidfd = -1;
+      }
+    } else {
+      // Kernels before 5.3 have no process descriptors: look every few milliseconds.
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid) {
+        ended = true;
+        break;
+      }
+      timespec pause_for{0, 5 * 1000 * 1000};
+      nanosleep(&pause_for, nullptr);
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  return ended;
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) {
   if (argv.empty() || argv[0].empty()) return -1;
+  CatchTerminatingSignals();
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+
+  // The child gets nothing of ours: standard input from the null device (a password prompt
+  // reads end of file instead of our input), a session of its own without a controlling
+  // terminal (no prompt on /dev/tty), no descriptor beyond 0, 1 and 2, default signals.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                      POSIX_SPAWN_SETSIGDEF);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGCHLD}) {
+    sigaddset(&defaults, sig);
+  }
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, kNullDevice, O_RDONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
   std::fflush(stdout);
   std::fflush(stderr);
-  pid_t pid;
-  // glibc's posix_spawn reports a failed exec as its result, so "not started" is exact.
-  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  pid_t pid = 0;
+  int spawned;
+  {
+    // posix_spawn has no file-size limit of its own; the child inherits ours, lowered only
+    // for the instant of the start.
+    std::lock_guard<std::mutex> lock(g_limit_mutex);
+    rlimit saved{};
+    bool lowered = false;
+    if (limits.file_bytes > 0 && getrlimit(RLIMIT_FSIZE, &saved) == 0) {
+      rlimit child = saved;
+      if (child.rlim_cur == RLIM_INFINITY || child.rlim_cur > limits.file_bytes) {
+        child.rlim_cur = static_cast<rlim_t>(limits.file_bytes);
+      }
+      lowered = setrlimit(RLIMIT_FSIZE, &child) == 0;
+    }
+    // glibc's posix_spawn reports a failed exec as its result, so "not started" is exact.
+    spawned = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    if (lowered) setrlimit(RLIMIT_FSIZE, &saved);
+    if (spawned == 0) AddChild(pid);
   }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) return -1;
+
+  long long deadline = limits.seconds > 0 ? MonotonicMs() + 1000LL * limits.seconds : -1;
+  bool timed_out = !WaitForExit(pid, deadline);
+  // The child is in a process group of its own: whatever it started goes with it.
+  if (timed_out) kill(-pid, SIGKILL);
+  DropChild(pid);
+  int status = 0;
+  pid_t got;
+  while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (got < 0) return -1;
+  if (timed_out) return kChildTimedOut;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 0;
@@ -445,16 +637,17 @@ std::string MakePrivateTempDir() {
 }
 
 void HoldTerminatingSignals() {
-  g_held_signal = 0;
-  g_hold_signals = 1;
   CatchTerminatingSignals();
+  g_held_signal.store(0);
+  g_hold_signals.store(1);
 }
 
 void ReleaseTerminatingSignals() {
-  g_hold_signals = 0;
-  if (g_held_signal != 0) {
+  g_hold_signals.store(0);
+  int held = g_held_signal.exchange(0);
+  if (held != 0) {
     std::fflush(stdout);
-    OnTerminatingSignal(g_held_signal);
+    TerminateOn(held);
   }
 }
 

@@ -402,7 +402,7 @@ struct ChildStreams {
 
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& argv) {
+int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) {
   if (argv.empty() || argv[0].empty()) return -1;
   std::wstring program = FindProgram(argv[0]);
   if (program.empty()) return -1;
@@ -450,7 +450,15 @@ int RunProgram(const std::vector<std::string>& argv) {
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
 
-  WaitForSingleObject(process.hProcess, INFINITE);
+  // Windows has no limit on the size of the files a process writes; the time limit holds.
+  DWORD wait_ms = limits.seconds > 0 ? static_cast<DWORD>(limits.seconds) * 1000 : INFINITE;
+  if (WaitForSingleObject(process.hProcess, wait_ms) == WAIT_TIMEOUT) {
+    if (job == nullptr || !TerminateJobObject(job, 1)) TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    if (job != nullptr) CloseHandle(job);
+    return kChildTimedOut;
+  }
   DWORD code = 0;
   if (!GetExitCodeProcess(process.hProcess, &code)) code = 1;
   CloseHandle(process.hProcess);
