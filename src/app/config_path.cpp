@@ -5,24 +5,12 @@
 
 namespace lomarix {
 
-namespace {
-
-// On a DOS file system "C:\LX.CFG" and "\LX.CFG" are taken as they stand too.
-bool IsAbsolute(const std::string& path) {
-  if (platform::kDosFileSystem) {
-    return path[0] == '\\' || path[0] == '/' || (path.size() >= 2 && path[1] == ':');
-  }
-  return path[0] == platform::kSeparator;
-}
-
-}  // namespace
-
 std::string FindConfigPath(const char* env_value, const std::string& program_path,
                            const std::string& system_dir, const std::string& start_dir) {
   if (env_value != nullptr && env_value[0] != '\0') {
     std::string path = env_value;
     // Made absolute now: the template is read by this path after the modes change directory.
-    if (!IsAbsolute(path)) {
+    if (!IsAbsolutePath(path)) {
       std::string dir = start_dir;
       AddTrailingBackslash(dir);
       path = dir + path;

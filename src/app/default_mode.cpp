@@ -75,7 +75,7 @@ void RunDefaultMode(Run& run) {
   const std::string& report_file = settings.report_file;
   std::string report_path;
   if (!report_file.empty()) {
-    report_path = report_file[0] == '/' ? report_file : StartDirPath(run, report_file);
+    report_path = IsAbsolutePath(report_file) ? report_file : StartDirPath(run, report_file);
     if (!platform::CanCreateBeside(report_path)) FatalError("Error create report " + report_file);
   }
 

@@ -253,6 +253,66 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE) != 0;
 }
 
+namespace {
+
+// A temporary file of its own beside the path, made exclusively, hidden as the dot names of
+// POSIX are; INVALID_HANDLE_VALUE when none can be made.
+HANDLE CreateTempBeside(const std::string& path, std::wstring& temp) {
+  std::size_t slash = path.find_last_of("\\/:");
+  std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::wstring stem = Wide(path.substr(0, base) + "." + path.substr(base) + ".");
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  unsigned long long seed = static_cast<unsigned long long>(counter.QuadPart) ^ GetCurrentProcessId();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    wchar_t suffix[16];
+    std::swprintf(suffix, 16, L"%06llx", (seed >> 40) & 0xFFFFFFULL);
+    temp = stem + suffix;
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  std::wstring temp;
+  HANDLE file = CreateTempBeside(path, temp);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (ok && left > 0) {
+    DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(file, at, chunk, &written, nullptr) || written == 0) ok = false;
+    at += written;
+    left -= written;
+  }
+  if (ok && !FlushFileBuffers(file)) ok = false;
+  if (!CloseHandle(file)) ok = false;
+  // The report itself is an ordinary file, not a hidden one.
+  if (ok) SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (ok && !MoveFileExW(temp.c_str(), Wide(path).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+  }
+  if (!ok) DeleteFileW(temp.c_str());
+  return ok;
+}
+
+bool CanCreateBeside(const std::string& path) {
+  std::wstring temp;
+  HANDLE file = CreateTempBeside(path, temp);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  DeleteFileW(temp.c_str());
+  return true;
+}
+
 FileFacts GetFileFacts(const std::string& path) {
   FileFacts facts;
   std::wstring wide = Wide(path);

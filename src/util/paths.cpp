@@ -43,6 +43,14 @@ bool ChangeDir(const std::string& path) {
   return platform::ChangeDirectory(copy);
 }
 
+bool IsAbsolutePath(const std::string& path) {
+  if (path.empty()) return false;
+  if (platform::kDosFileSystem) {
+    return path[0] == '\\' || path[0] == '/' || (path.size() >= 2 && path[1] == ':');
+  }
+  return path[0] == kSeparator;
+}
+
 std::size_t LastPathComponent(const std::string& path) {
   std::size_t at = platform::kDosFileSystem ? path.find_last_of(":\\") : path.rfind(kSeparator);
   return at == std::string::npos ? 0 : at + 1;

@@ -14,6 +14,9 @@ void DropTrailingBackslash(std::string& path);
 std::string GetCurrentDir();
 // Changes the working directory; one trailing separator is dropped unless it is the root's.
 bool ChangeDir(const std::string& path);
+// A path that names its place without the working directory: "/..." on POSIX; on a DOS file
+// system one with a drive letter and colon or a leading separator.
+bool IsAbsolutePath(const std::string& path);
 // Position where the last component of the path begins.
 std::size_t LastPathComponent(const std::string& path);
 // Deletes a file even when it is read-only; a missing file is no error. False when the file
