@@ -18,5 +18,11 @@ fi
 
 cmake -S "$here" -B "$here/build-release" -DCMAKE_BUILD_TYPE=Release -DLOMARIX_TESTS=OFF >/dev/null
 cmake --build "$here/build-release" -j"$(nproc)" >/dev/null
+# The build never replaces a lomarix.cfg or template that was changed there.
+for shipped in lomarix.cfg lomarix.htm lomarix-utf8.htm; do
+  if [ -f "$here/build-release/$shipped.new" ]; then
+    echo "Note: build-release/$shipped is yours and was kept; the shipped one is build-release/$shipped.new"
+  fi
+done
 cd "$area"
 exec "$here/build-release/lomarix" "$@"

@@ -1,0 +1,49 @@
+# cmake --install: a local prefix keeps the configuration and templates next to the program,
+# the prefix /usr puts them into /etc/lomarix/; the manual pages and lomarix-all go along. A
+# sysop's own lomarix.cfg survives every install and build copy: the shipped file goes beside
+# it as lomarix.cfg.new, and an unchanged file is left as it is.
+source "$(dirname "$0")/lib.sh" "$@"
+need_tool cmake
+BUILD=$(dirname "$LOMARIX_BUILT")
+install_to() {
+  "$@" >"$WORK/install.log" 2>&1 || fail "install failed: $(tail -3 "$WORK/install.log")"
+}
+
+install_to cmake --install "$BUILD" --prefix "$WORK/local"
+for name in lomarix lomarix-all lomarix.cfg lomarix.htm lomarix-utf8.htm; do
+  [ -f "$WORK/local/bin/$name" ] || fail "local install lacks bin/$name"
+done
+[ -f "$WORK/local/share/man/man1/lomarix.1.gz" ] || fail "local install lacks the manual page"
+expect_same_file "$SOURCE_DIR/lomarix.cfg" "$WORK/local/bin/lomarix.cfg"
+
+# The sysop edits the configuration; the next install keeps it.
+printf 'FILESIZE=B ; mine\n' >>"$WORK/local/bin/lomarix.cfg"
+cp "$WORK/local/bin/lomarix.cfg" "$WORK/mine.cfg"
+install_to cmake --install "$BUILD" --prefix "$WORK/local"
+expect_same_file "$WORK/mine.cfg" "$WORK/local/bin/lomarix.cfg"
+expect_same_file "$SOURCE_DIR/lomarix.cfg" "$WORK/local/bin/lomarix.cfg.new"
+grep -q "Kept your .*lomarix.cfg; the shipped lomarix.cfg is .*lomarix.cfg.new" "$WORK/install.log" ||
+  fail "the install does not say that it kept the configuration"
+expect_missing "$WORK/local/bin/lomarix.htm.new"
+# Once the sysop takes the shipped file, the stale .new goes.
+cp "$SOURCE_DIR/lomarix.cfg" "$WORK/local/bin/lomarix.cfg"
+install_to cmake --install "$BUILD" --prefix "$WORK/local"
+expect_missing "$WORK/local/bin/lomarix.cfg.new"
+
+# The prefix /usr, staged with DESTDIR as a package build does.
+install_to env DESTDIR="$WORK/stage" cmake --install "$BUILD" --prefix /usr
+for name in lomarix.cfg lomarix.htm lomarix-utf8.htm; do
+  [ -f "$WORK/stage/etc/lomarix/$name" ] || fail "/usr install lacks /etc/lomarix/$name"
+  expect_missing "$WORK/stage/usr/bin/$name"
+done
+[ -x "$WORK/stage/usr/bin/lomarix" ] || fail "/usr install lacks /usr/bin/lomarix"
+
+# The build's own copy step: the same rule for the files next to the built program.
+mkdir -p "$WORK/built"
+printf 'mine\n' >"$WORK/built/lomarix.cfg"
+cmake -DSHIPPED_SOURCE="$SOURCE_DIR/lomarix.cfg" -DSHIPPED_DIR="$WORK/built" \
+  -DSHIPPED_STAMP="$WORK/built/stamps/cfg" -P "$SOURCE_DIR/cmake/shipped_file.cmake" >/dev/null
+expect_file "$WORK/built/lomarix.cfg" $'mine\n'
+expect_same_file "$SOURCE_DIR/lomarix.cfg" "$WORK/built/lomarix.cfg.new"
+[ -f "$WORK/built/stamps/cfg" ] || fail "the build step left no stamp"
+finish

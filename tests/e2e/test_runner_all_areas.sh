@@ -1,0 +1,77 @@
+# lomarix-all: the areas of a file (blank lines, comments, a relative path, a missing area, one
+# listed twice, one whose list cannot be written) with the same options and LOMARIX_CFG; one
+# line per area in the file's order, the failed area's console, the exit code; and no more
+# areas at a time than -j allows.
+source "$(dirname "$0")/lib.sh" "$@"
+need_tool zip flock
+cp "$SOURCE_DIR/tools/lomarix-all" "$BIN/lomarix-all"
+rm "$BIN/lomarix.htm"
+write_basic_config 'EXCEPTFILE=files.*'
+mkdir -p "$WORK/etc" "$WORK/srv/games" "$WORK/srv/demos" "$WORK/srv/docs/files.bbs" "$WORK/diz"
+mv "$BIN/lomarix.cfg" "$WORK/etc/bbs.cfg"
+printf 'Space game\r\n' >"$WORK/diz/FILE_ID.DIZ"
+(cd "$WORK/diz" && zip -q "$WORK/srv/games/GAME.ZIP" FILE_ID.DIZ)
+printf 'abc' >"$WORK/srv/games/NOTES.TXT"
+printf 'abcd' >"$WORK/srv/demos/DEMO.TXT"
+printf 'x' >"$WORK/srv/docs/README"
+cat >"$WORK/srv/areas" <<AREAS
+# nightly lists
+$WORK/srv/games
+
+  demos  
+$WORK/srv/missing
+# the same area again, by another path
+$WORK/srv/../srv/games
+docs
+AREAS
+
+(cd "$WORK" && LOMARIX_CFG=$WORK/etc/bbs.cfg "$BIN/lomarix-all" -j 3 srv/areas -sb \
+  >"$WORK/stdout" 2>"$WORK/stderr")
+RC=$?
+expect_rc 1
+[ -s "$WORK/stderr" ] && fail "standard error is not empty: $(head -c 200 "$WORK/stderr")"
+expect_stdout "ok      $WORK/srv/games: Files: 2 / dized: 1
+ok      $WORK/srv/demos: Files: 1 / dized: 0
+FAILED  $WORK/srv/missing: exit code 1: no such directory
+    no such directory
+skipped $WORK/srv/../srv/games: listed before
+FAILED  $WORK/srv/docs: exit code 1: Error create file
+    Lomarix v1.7  Filelist generator 
+    Free software for BBS file areas, made by the Lomarix team
+    Error create file
+Areas: 5, failed: 2
+"
+expect_file_crlf "$WORK/srv/demos/files.bbs" "$(printf '%-13s%8s ' DEMO.TXT 4)"$'\n'
+grep -q 'Space game' "$WORK/srv/games/files.bbs" || fail "the archive's description is not listed"
+
+# All areas fine: exit code 0. The usage names LOMARIX_CFG.
+printf '%s\n' "$WORK/srv/games" "$WORK/srv/demos" >"$WORK/srv/good"
+LOMARIX_CFG=$WORK/etc/bbs.cfg "$BIN/lomarix-all" "$WORK/srv/good" >"$WORK/stdout" 2>&1
+RC=$?
+expect_rc 0
+expect_stdout "ok      $WORK/srv/games: Files: 2 / dized: 1
+ok      $WORK/srv/demos: Files: 1 / dized: 0
+Areas: 2, failed: 0
+"
+"$BIN/lomarix-all" -h | grep -q LOMARIX_CFG || fail "the usage does not name LOMARIX_CFG"
+"$BIN/lomarix-all" >/dev/null
+RC=$?
+expect_rc 2
+
+# At most -j areas at a time: a stand-in program notes how many run at once.
+mkdir -p "$WORK/par"
+for i in 1 2 3 4 5; do mkdir -p "$WORK/par/a$i" && echo "$WORK/par/a$i"; done >"$WORK/par/areas"
+cat >"$WORK/par/stand-in" <<STANDIN
+#!/bin/bash
+note() { flock "$WORK/par/count" bash -c "n=\\\$((\\\$(cat $WORK/par/count 2>/dev/null || echo 0) \$1)); echo \\\$n >$WORK/par/count; echo \\\$n >>$WORK/par/seen"; }
+note +1; sleep 0.3; note -1
+echo " Files: 0 / dized: 0"
+STANDIN
+chmod +x "$WORK/par/stand-in"
+LOMARIX=$WORK/par/stand-in "$BIN/lomarix-all" -j 2 "$WORK/par/areas" >"$WORK/stdout" 2>&1
+RC=$?
+expect_rc 0
+most=$(sort -n "$WORK/par/seen" | tail -n 1)
+[ "$most" = 2 ] || fail "$most areas ran at once with -j 2"
+[ "$(grep -c '^ok' "$WORK/stdout")" = 5 ] || fail "not every area was reported: $(cat "$WORK/stdout")"
+finish
