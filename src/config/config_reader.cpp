@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/fatal.h"
 #include "config/format_table.h"
 #include "config/settings.h"
+#include "platform/os.h"
 #include "util/paths.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"
@@ -311,7 +311,9 @@ bool ReadConfiguration(const std::string& path, Settings& settings, FormatTable&
   if (!result.notice.empty()) std::printf("Error in lomarix.cfg:\n%s\n", result.notice.c_str());
   if (result.status == ConfigStatus::kBadLine) {
     std::printf("Error in lomarix.cfg:\n%s\n", result.bad_line.c_str());
-    ExitProgram(1);
+    // Straight to the platform's exit: the run state that core holds is built on the
+    // configuration, so this folder stays below core.
+    platform::ExitProcess(1);
   }
   return result.status == ConfigStatus::kOk;
 }
