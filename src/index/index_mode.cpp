@@ -104,7 +104,9 @@ class IndexWriter {
     std::size_t at = column_;
     while (at < line.size() && line[at] == ' ') ++at;
     // The list's last line may have no line end; nothing reads the page by lines, so none is
-    // added.
+    // added. Such a line of blanks alone has no text at all, and writing it would give the
+    // entry a second first-line section at its end.
+    if (at == line.size()) return;
     std::string text = line.substr(at);
     Write(description_line_ == 1 ? 3 : 4, {text, "", ""});
     description_chars_ += static_cast<std::uint32_t>(text.size());

@@ -151,6 +151,21 @@ D[last words||]
 F
 G
 '
+# Blanks alone past the column and no line end: no text, so the entry gets its one blank.
+printf 'A.ZIP        Desc\r\nB.ZIP                ' >"$AREA/files.bbs"
+run_lomarix -i
+expect_rc 0
+expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
+H[area] 100% %d
+B[A.ZIP|A.ZIP|||%s]
+D[Desc
+||]
+F
+B[B.ZIP|B.ZIP|||%s]
+D[ ||]
+F
+G
+'
 
 # An empty list: head, page end and a count of 0.
 write_basic_config
