@@ -1,12 +1,15 @@
 #include "app/default_mode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "core/fatal.h"
 #include "core/run.h"
 #include "filelist/dropped_entries.h"
+#include "filelist/list_guard.h"
 #include "filelist/list_writer.h"
 #include "filelist/previous_list.h"
 #include "filelist/scanner.h"
@@ -55,6 +58,52 @@ void ReportDroppedEntries(Run& run) {
 
 }  // namespace
 
+namespace {
+
+// Path components of an absolute path, with "." and empty ones left out and ".." taken back.
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(std::move(part));
+    }
+    at = end + 1;
+  }
+  return parts;
+}
+
+std::string BackupName(const std::string& list) {
+  std::string backup = list;
+  ReplaceExtension(backup, ".bak");
+  return backup;
+}
+
+// The marker must exist before the old list is moved: a run cut between the two would
+// otherwise leave a backup that the next run moves the cut list over.
+void CreateMarker(const std::string& marker) {
+  TextWriter mark;
+  if (!mark.Create(marker) || !mark.Close()) FatalError("Error create file " + marker);
+}
+
+// The file the list stands for. A link to nothing is not followed, except to the file whose
+// backup and marker a run cut short left beside it.
+std::string ListTarget(const std::string& list, bool inside) {
+  bool dangling = false;
+  std::string target = WriteTarget(list, dangling);
+  if (!dangling) return target;
+  if (inside && !target.empty() && FileExists(BackupName(target))) return target;
+  FatalError(list + " is a symbolic link to " + (target.empty() ? "itself" : target) +
+             ", which does not exist; nothing was written");
+}
+
+}  // namespace
+
 bool ListLiesOutside(const std::string& bbs_file, const std::string& start_dir) {
   if (platform::kDosFileSystem) {
     // Only a path with a drive letter can lie elsewhere; names ignore case.
@@ -62,7 +111,10 @@ bool ListLiesOutside(const std::string& bbs_file, const std::string& start_dir) 
     return !EqualIgnoringCase(bbs_file.substr(0, start_dir.size()), start_dir);
   }
   if (bbs_file.empty() || bbs_file[0] != '/') return false;
-  return bbs_file.compare(0, start_dir.size(), start_dir) != 0;
+  std::vector<std::string> list = Components(bbs_file);
+  std::vector<std::string> start = Components(start_dir);
+  if (list.size() <= start.size()) return true;
+  return !std::equal(start.begin(), start.end(), list.begin());
 }
 
 void RunDefaultMode(Run& run) {
@@ -81,15 +133,17 @@ void RunDefaultMode(Run& run) {
 
   run.previous_list_path.clear();
   run.backup_made = false;
+  bool keep_backup = false;
 
-  const std::string& list = settings.bbs_file;
-  if (ListLiesOutside(list, run.start_dir)) {
+  bool outside = ListLiesOutside(settings.bbs_file, run.start_dir);
+  // A list linked elsewhere is written there; the link stays, the backup goes beside its target.
+  const std::string list = ListTarget(settings.bbs_file, !outside);
+  std::string marker = IncompleteMarker(list);
+  if (outside) {
     run.previous_list_path = FindInStartDir("files.bbs");
     if (run.previous_list_path.empty()) run.previous_list_path = FindInStartDir("descript.ion");
   } else {
-    std::string backup = list;
-    ReplaceExtension(backup, ".bak");
-    std::string marker = IncompleteMarker(list);
+    std::string backup = BackupName(list);
     if (FileExists(marker) && FileExists(backup)) {
       std::printf("The last run did not finish; the old descriptions come from %s\n",
                   backup.c_str());
@@ -97,12 +151,22 @@ void RunDefaultMode(Run& run) {
       run.backup_made = true;
     } else if (FileExists(list)) {
       run.previous_list_path = backup;
-      RemoveFile(run.previous_list_path);
-      if (!RenameFile(list, run.previous_list_path)) FatalError("Error rename filelist");
+      RemoveFile(backup);
+      CreateMarker(marker);
+      if (!RenameFile(list, backup)) {
+        platform::DeleteFile(marker);
+        FatalError("Error rename filelist");
+      }
       run.backup_made = true;
-      TextWriter mark;
-      mark.Create(marker);
-      mark.Close();
+    } else if (FileExists(backup)) {
+      // A backup without its list is all that is left of the old descriptions (a run that
+      // could not create the list, a list deleted by hand): it is read, and kept.
+      std::printf("%s is missing; the old descriptions come from %s\n", list.c_str(),
+                  backup.c_str());
+      CreateMarker(marker);
+      run.previous_list_path = backup;
+      run.backup_made = true;
+      keep_backup = true;
     } else {
       run.previous_list_path = FindInStartDir("descript.ion");
     }
@@ -132,9 +196,13 @@ void RunDefaultMode(Run& run) {
   if (!run.list_file.Close()) ListWriteFailed(run);
   // Before the backup that holds them may go.
   if (run.report.enabled()) ReportDroppedEntries(run);
-  if (run.backup_made) RemoveFile(IncompleteMarker(list));
+  // The list is complete: from here on a stale marker would wrongly send the next run to the
+  // backup, so it goes whoever left it.
+  if (platform::KindOf(marker) == platform::EntryKind::kFile) RemoveFile(marker);
 
-  if (settings.create_bak_desc == 'N' && run.backup_made) RemoveFile(run.previous_list_path);
+  if (settings.create_bak_desc == 'N' && run.backup_made && !keep_backup) {
+    RemoveFile(run.previous_list_path);
+  }
   std::printf("\n Files: %lu / dized: %lu\n", static_cast<unsigned long>(run.counters.files),
               static_cast<unsigned long>(run.counters.dized));
   if (run.report.enabled() && !platform::WriteFileAtomically(report_path, run.report.Text())) {

@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "core/run.h"
 #include "config/config_reader.h"
+#include "filelist/list_guard.h"
 #include "filelist/list_writer.h"
 #include "index/index_mode.h"
 #include "platform/os.h"
@@ -51,6 +52,21 @@ void ProgramEntry(int argc, char** argv) {
     std::fputs("BUILTINREAD=Y ignored: this program has no built-in archive reader, the "
                "unpackers are used\n", stdout);
     run.settings.builtin_read = false;
+  }
+
+  // A FILES.BBS copied from DOS is the list in every mode, and keeps its name.
+  FoundList list = FindList(run.settings.bbs_file);
+  if (!list.passed_over.empty()) {
+    std::printf("%s and %s differ only in letter case; %s is the list\n", list.path.c_str(),
+                list.passed_over.c_str(), list.path.c_str());
+  }
+  run.settings.bbs_file = list.path;
+  // One run at a time per list, in every mode: two overlapping runs would each take the other's
+  // backup for the old list. A list whose directory cannot be written goes unlocked; no run
+  // can replace it there either.
+  std::string lock = ListLockPath(list.path);
+  if (platform::LockFileExclusive(lock, run.settings.lock_wait) == platform::LockResult::kBusy) {
+    FatalError(list.path + " is in use by another run (lock " + lock + "); nothing was changed");
   }
 
   // Without a configured TMPDIR a private one is made; a shared /tmp is no place for fixed

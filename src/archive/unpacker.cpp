@@ -14,10 +14,10 @@ namespace {
 
 // Archives made on DOS store FILE_ID.DIZ in upper case and the unpackers here keep the stored
 // case, so the extracted copy may differ from the asked-for name in the case of its letters.
-// Only the regular files of TMPDIR count; the exact name is not among the variants.
+// Entries of every kind count; the exact name is not among the variants.
 std::vector<std::string> CaseVariants(const std::string& tmp_dir, const std::string& member) {
   std::vector<std::string> variants;
-  for (std::string& found : platform::RegularFilesIn(tmp_dir)) {
+  for (std::string& found : platform::EntriesIn(tmp_dir)) {
     if (found != member && EqualIgnoringCase(found, member)) variants.push_back(std::move(found));
   }
   return variants;
@@ -26,6 +26,13 @@ std::vector<std::string> CaseVariants(const std::string& tmp_dir, const std::str
 bool ReachedFileLimit(const std::string& path) {
   if (!platform::IsPlainFile(path)) return false;
   return platform::GetFileFacts(path).size >= kUnpackedFileLimit;
+}
+
+// A directory, link, device or whole tree under the member's name is nothing extracted. It
+// goes (a tree with all below it, links removed and never followed) and must never stop this
+// run or a later one, also when it cannot be removed: only a plain file is ever read.
+void RemoveUnlessPlainFile(const std::string& path) {
+  if (platform::KindOf(path) != platform::EntryKind::kFile) platform::RemoveTree(path);
 }
 
 void PrintFreeMemory() {
@@ -43,8 +50,8 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
   const std::string& tmp_dir = run.settings.tmp_dir;
   std::string temp_path = tmp_dir + member;
   // An old copy, in any letter case, must not pass for what this run extracts.
-  RemoveFile(temp_path);
-  for (const std::string& stale : CaseVariants(tmp_dir, member)) RemoveFile(tmp_dir + stale);
+  RemoveExtracted(temp_path);
+  for (const std::string& stale : CaseVariants(tmp_dir, member)) RemoveExtracted(tmp_dir + stale);
 
   std::vector<std::string> argv{entry.unpacker};
   if (!entry.extract.empty()) {
@@ -68,27 +75,40 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
   if (hide) platform::RestoreStandardStreams();
 
   // Cut by the time limit or the size limit, what was written is no description.
-  if (result == platform::kChildTimedOut || ReachedFileLimit(temp_path)) RemoveFile(temp_path);
+  if (result == platform::kChildTimedOut || ReachedFileLimit(temp_path)) {
+    RemoveExtracted(temp_path);
+  }
   for (const std::string& other : CaseVariants(tmp_dir, member)) {
     if (result == platform::kChildTimedOut || ReachedFileLimit(tmp_dir + other)) {
-      RemoveFile(tmp_dir + other);
+      RemoveExtracted(tmp_dir + other);
     }
   }
 
   // An uploaded archive may hold its description as a symbolic link (to any file of this
   // system, or to one that the add mode would then write through), a FIFO that would block
   // the reader, or a device: only a plain file counts as extracted.
-  if (!platform::IsPlainFile(temp_path)) platform::DeleteFile(temp_path);
+  RemoveUnlessPlainFile(temp_path);
+  std::vector<std::string> plain_variants;
   for (const std::string& other : CaseVariants(tmp_dir, member)) {
-    if (!platform::IsPlainFile(tmp_dir + other)) platform::DeleteFile(tmp_dir + other);
+    RemoveUnlessPlainFile(tmp_dir + other);
+    if (platform::IsPlainFile(tmp_dir + other)) plain_variants.push_back(other);
   }
 
-  // Callers find the member under the name they asked for.
-  if (result >= 0 && !FileExists(temp_path)) {
-    std::vector<std::string> variants = CaseVariants(tmp_dir, member);
-    if (!variants.empty()) RenameFile(tmp_dir + variants.front(), temp_path);
+  // Callers find the member under the name they asked for. Whatever could not be removed
+  // under that name is left to be skipped: the readers take only a plain file.
+  if (result >= 0 && !plain_variants.empty() &&
+      platform::KindOf(temp_path) == platform::EntryKind::kMissing) {
+    RenameFile(tmp_dir + plain_variants.front(), temp_path);
   }
   return result;
+}
+
+void RemoveExtracted(const std::string& path) {
+  if (platform::KindOf(path) == platform::EntryKind::kFile) {
+    RemoveFile(path);
+  } else {
+    platform::RemoveTree(path);
+  }
 }
 
 std::vector<std::string> SplitWords(const std::string& text) {

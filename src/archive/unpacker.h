@@ -18,6 +18,10 @@ constexpr std::uint64_t kUnpackedFileLimit = 64ull << 20;
 // nor anything that reached kUnpackedFileLimit).
 int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_index,
                        const std::string& member);
+// Removes what lies in TMPDIR under a member's name. A plain file that cannot be deleted ends
+// the run, as it would pass for the next extracted copy; anything else (a directory, a link, a
+// whole tree) goes without following links, and never stops the run.
+void RemoveExtracted(const std::string& path);
 // Splits a configured argument text at blanks into words.
 std::vector<std::string> SplitWords(const std::string& text);
 

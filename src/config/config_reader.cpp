@@ -214,6 +214,12 @@ bool Parser::Take(const char* line) {
     settings_.time_limit = seconds;
     return true;
   }
+  if ((value = MatchWordKey(line, "LOCKWAIT=")) != nullptr) {
+    while (IsWhite(*value)) ++value;
+    if (*value < '0' || *value > '9') return false;
+    settings_.lock_wait = ReadNumber(value);
+    return true;
+  }
   if ((value = MatchWordKey(line, "HIDESTDOUT=")) != nullptr) {
     return SetLetter(settings_.hide_stdout, value);
   }

@@ -35,6 +35,8 @@ struct Settings {
   std::uint16_t allign = 0;
   // Seconds an unpacker or packer may run before its process group is killed.
   unsigned time_limit = 60;
+  // Seconds a run waits for another run's lock on the same list before it gives up.
+  std::uint32_t lock_wait = 10;
   std::string user_string;
   // Upper-cased wildcard patterns; none means nothing is excluded.
   std::optional<std::vector<std::string>> except_patterns;

@@ -73,7 +73,7 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
     std::string temp_path = run.settings.tmp_dir + member;
     std::uint16_t result = static_cast<std::uint16_t>(ReadDescriptionFile(
         run.description, run.settings.terminators, temp_path, MemberFormat(run, member)));
-    RemoveFile(temp_path);
+    RemoveExtracted(temp_path);
     if (result != 0) {
       run.report.NoteMember(member);
       return result;

@@ -8,6 +8,7 @@
 
 #include "core/fatal.h"
 #include "core/run.h"
+#include "filelist/list_guard.h"
 #include "filelist/previous_list.h"
 #include "index/template.h"
 #include "index/template_format.h"
@@ -164,12 +165,21 @@ void RunIndexMode(Run& run) {
   ReadHtmlTemplate(run, html_template);
 
   std::uint16_t column = ListDescriptionColumn(settings);
+  // A linked page is written through to its target; a link to nothing would create a file
+  // wherever it points, outside the area.
+  bool dangling = false;
+  std::string page_path = WriteTarget(kIndexName, dangling);
+  if (dangling) {
+    FatalError(std::string(kIndexName) + " is a symbolic link to " +
+               (page_path.empty() ? "itself" : page_path) +
+               ", which does not exist; nothing was written");
+  }
   if (ForeignPageExists()) {
     std::printf("Index.htm already exist!\n");
     ExitProgram(1);
   }
   TextWriter page;
-  if (!page.Create(kIndexName)) ExitOpenError(kIndexName);
+  if (!page.Create(page_path)) ExitOpenError(kIndexName);
   page.Write(kMarkerLine);
   std::string dir_name = run.start_dir.substr(LastPathComponent(run.start_dir));
   // Twice, so that a template can put the area's name in the title and in the heading.

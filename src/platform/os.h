@@ -43,6 +43,18 @@ std::FILE* OpenForReading(const std::string& path);
 // True when the path itself is a regular file: not a symbolic link, FIFO, device or directory.
 bool IsPlainFile(const std::string& path);
 
+// What a path names itself, symbolic links not followed.
+enum class EntryKind { kMissing, kFile, kDirectory, kLink, kOther };
+EntryKind KindOf(const std::string& path);
+// Removes whatever the path names: a file, link, FIFO or device is unlinked, a directory goes
+// with everything below it. Symbolic links are removed, never followed. A missing path is no
+// error; false when something is left.
+bool RemoveTree(const std::string& path);
+// The path that a chain of symbolic links leads to, whether or not that exists: a relative
+// link text counts from the link's own directory. The path itself when it is no link; "" for
+// a loop or a link that cannot be read.
+std::string FollowLinks(const std::string& path);
+
 // Deletes a file; false when it could not be deleted.
 bool DeleteFile(const std::string& path);
 // Adds the owner's write permission; false when the file does not exist or cannot be changed.
@@ -120,6 +132,16 @@ struct ChildLimits {
 
 // RunProgram's result when the time limit ended the child.
 constexpr int kChildTimedOut = -2;
+
+// Names of every entry of a directory but "." and "..", as stored, in directory order.
+std::vector<std::string> EntriesIn(const std::string& dir);
+
+// An exclusive lock (flock) on the file at the path, created when missing (mode 0644, never
+// through a symbolic link). Tried again until wait_seconds have passed. The lock lasts until
+// the process ends; the kernel drops it however the process ends, and child programs do not
+// inherit it.
+enum class LockResult { kTaken, kBusy, kUnavailable };
+LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds);
 
 // Runs a program synchronously: argv[0] is the program path (no search of the command path;
 // a relative one resolves against the working directory). Never through a shell.

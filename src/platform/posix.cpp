@@ -9,6 +9,7 @@
 #include <semaphore.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -211,6 +212,82 @@ std::FILE* OpenForReading(const std::string& path) {
   std::FILE* file = fdopen(fd, "rb");
   if (file == nullptr) close(fd);
   return file;
+}
+
+EntryKind KindOf(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return EntryKind::kMissing;
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
+  if (S_ISLNK(st.st_mode)) return EntryKind::kLink;
+  return EntryKind::kOther;
+}
+
+namespace {
+
+// Empties the directory open as dir_fd (which it takes over), walking down by descriptors, so
+// that a link planted anywhere in the tree is removed and never followed.
+bool RemoveEntriesOf(int dir_fd) {
+  DIR* dir = fdopendir(dir_fd);
+  if (dir == nullptr) {
+    close(dir_fd);
+    return false;
+  }
+  bool ok = true;
+  while (dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      int sub = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0 && errno == EACCES) {
+        // An unpacker may leave a directory that its owner cannot read.
+        fchmodat(dirfd(dir), name, 0700, 0);
+        sub = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      }
+      if (sub < 0 || !RemoveEntriesOf(sub)) ok = false;
+      if (unlinkat(dirfd(dir), name, AT_REMOVEDIR) != 0) ok = false;
+    } else if (unlinkat(dirfd(dir), name, 0) != 0) {
+      ok = false;
+    }
+  }
+  closedir(dir);
+  return ok;
+}
+
+}  // namespace
+
+bool RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 || errno == ENOENT;
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) {
+    chmod(path.c_str(), 0700);
+    fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd >= 0) RemoveEntriesOf(fd);
+  return rmdir(path.c_str()) == 0 || errno == ENOENT;
+}
+
+std::string FollowLinks(const std::string& path) {
+  std::string at = path;
+  // The kernel's own limit of links in one path.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    ssize_t got = readlink(at.c_str(), text.data(), text.size());
+    if (got <= 0 || static_cast<std::size_t>(got) >= text.size()) return "";
+    std::string target(text.data(), static_cast<std::size_t>(got));
+    if (target[0] != '/') {
+      std::size_t slash = at.rfind('/');
+      target = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + target;
+    }
+    at = target;
+  }
+  return "";
 }
 
 bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
@@ -427,6 +504,46 @@ std::vector<std::string> RegularFilesIn(const std::string& dir) {
   }
   closedir(handle);
   return names;
+}
+
+std::vector<std::string> EntriesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* handle = opendir(dir.c_str());
+  if (handle == nullptr) return names;
+  while (dirent* entry = readdir(handle)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    names.emplace_back(entry->d_name);
+  }
+  closedir(handle);
+  return names;
+}
+
+LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // A list in a directory this user cannot write: another user's lock file can still be
+  // locked when it can be read.
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd < 0) return LockResult::kUnavailable;
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return LockResult::kTaken;  // fd stays open
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      close(fd);
+      return LockResult::kUnavailable;
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long waited_ms = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited_ms >= wait_seconds * 1000LL) {
+      close(fd);
+      return LockResult::kBusy;
+    }
+    struct timespec pause {0, 100 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 namespace {

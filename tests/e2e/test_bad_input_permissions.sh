@@ -67,10 +67,10 @@ fi
 chmod 555 "$AREA"
 chmod 644 "$AREA/files.bbs"
 
-# The list cannot be renamed: nothing is changed.
+# The list cannot be moved to its backup (not even its marker can be made): nothing is changed.
 run_unwritable
 expect_rc 1
-expect_stdout "${BANNER}Error rename filelist"$'\n'
+expect_stdout "${BANNER}Error create file .files.bbs.incomplete"$'\n'
 expect_file "$AREA/files.bbs" "$OLD_LIST"
 expect_missing "$AREA/files.bak"
 

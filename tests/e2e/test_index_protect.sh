@@ -39,11 +39,11 @@ for old in "${foreign[@]}"; do
 done
 rm -f "$AREA/index.htm"
 
-# The page cannot be created.
+# A page linked to nothing is not followed: no file appears where the link points.
 ln -s "$WORK/missing/dir/page" "$AREA/index.htm"
 run_lomarix -i
 expect_rc 1
-expect_stdout "${BANNER}${START}Error open index.htm"
+expect_stdout "${BANNER}${START}index.htm is a symbolic link to $WORK/missing/dir/page, which does not exist; nothing was written"$'\n'
 rm -f "$AREA/index.htm"
 
 # No list: the message has no line end, and no page is made.

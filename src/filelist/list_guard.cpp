@@ -1,0 +1,56 @@
+#include "filelist/list_guard.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/os.h"
+#include "util/paths.h"
+#include "util/text_lines.h"
+
+namespace lomarix {
+
+std::string ListLockPath(const std::string& list) {
+  std::size_t name = LastPathComponent(list);
+  std::string lower = list.substr(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return list.substr(0, name) + "." + lower + ".lock";
+}
+
+FoundList FindList(const std::string& list) {
+  using platform::EntryKind;
+  std::size_t at = LastPathComponent(list);
+  std::string dir = list.substr(0, at);
+  std::string name = list.substr(at);
+  std::vector<std::string> others;
+  for (std::string& entry : platform::EntriesIn(dir.empty() ? "." : dir)) {
+    if (entry == name || !EqualIgnoringCase(entry, name)) continue;
+    if (platform::KindOf(dir + entry) == EntryKind::kDirectory) continue;
+    others.push_back(std::move(entry));
+  }
+  std::sort(others.begin(), others.end());
+
+  FoundList found;
+  EntryKind exact = platform::KindOf(list);
+  if (exact != EntryKind::kMissing && exact != EntryKind::kDirectory) {
+    found.path = list;
+    if (!others.empty()) found.passed_over = dir + others.front();
+  } else if (!others.empty()) {
+    found.path = dir + others.front();
+    if (others.size() > 1) found.passed_over = dir + others[1];
+  } else {
+    found.path = list;
+  }
+  return found;
+}
+
+std::string WriteTarget(const std::string& path, bool& dangling) {
+  dangling = false;
+  if (platform::KindOf(path) != platform::EntryKind::kLink) return path;
+  std::string target = platform::FollowLinks(path);
+  dangling = target.empty() || platform::KindOf(target) == platform::EntryKind::kMissing;
+  return target;
+}
+
+}  // namespace lomarix

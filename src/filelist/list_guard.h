@@ -1,0 +1,27 @@
+// The list's own files around it: the list found in any letter case, the lock that keeps two
+// runs (or a run and a BBS script) off one list, and the file that a linked list stands for.
+#pragma once
+
+#include <string>
+
+namespace lomarix {
+
+// The lock file of a list: beside it, named after the list in lower case, so that FILES.BBS
+// and files.bbs share one lock: "lists/AREA1.BBS" gives "lists/.area1.bbs.lock".
+std::string ListLockPath(const std::string& list);
+
+struct FoundList {
+  std::string path;         // the list as it exists, or the path as given when there is none
+  std::string passed_over;  // another entry that differs from it only in letter case, or ""
+};
+// The exact path when anything exists there, else the entry of its directory that equals its
+// last component ignoring the case of a to z (a FILES.BBS copied from DOS). Directories do not
+// count. Of several such entries the first in byte order is taken.
+FoundList FindList(const std::string& list);
+
+// What writing to the path writes to: the path itself, or the end of its chain of symbolic
+// links (a relative link counts from the link's directory). `dangling` tells that the path is
+// a link to nothing that exists, or to a loop (then the result is "").
+std::string WriteTarget(const std::string& path, bool& dangling);
+
+}  // namespace lomarix
