@@ -536,12 +536,13 @@ LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds) {
     }
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    long long waited_ms = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    long long waited_ms =
+        (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
     if (waited_ms >= wait_seconds * 1000LL) {
       close(fd);
       return LockResult::kBusy;
     }
-    struct timespec pause {0, 100 * 1000 * 1000};
+    struct timespec pause = {0, 100 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
 }
