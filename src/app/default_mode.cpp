@@ -98,7 +98,10 @@ std::string ListTarget(const std::string& list, bool inside) {
   std::string target = WriteTarget(list, dangling);
   if (!dangling) return target;
   if (inside && !target.empty() && FileExists(BackupName(target))) return target;
-  FatalError(list + " is a symbolic link to " + (target.empty() ? "itself" : target) +
+  if (target.empty()) {
+    FatalError(list + " is a symbolic link that leads nowhere; nothing was written");
+  }
+  FatalError(list + " is a symbolic link to " + target +
              ", which does not exist; nothing was written");
 }
 
@@ -108,7 +111,10 @@ bool ListLiesOutside(const std::string& bbs_file, const std::string& start_dir) 
   if (platform::kDosFileSystem) {
     // Only a path with a drive letter can lie elsewhere; names ignore case.
     if (bbs_file.size() < 3 || bbs_file[1] != ':' || bbs_file[2] != '\\') return false;
-    return !EqualIgnoringCase(bbs_file.substr(0, start_dir.size()), start_dir);
+    if (!EqualIgnoringCase(bbs_file.substr(0, start_dir.size()), start_dir)) return true;
+    // C:\FILESX\A.BBS is another directory than C:\FILES.
+    return start_dir.back() != '\\' &&
+           (bbs_file.size() <= start_dir.size() || bbs_file[start_dir.size()] != '\\');
   }
   if (bbs_file.empty() || bbs_file[0] != '/') return false;
   std::vector<std::string> list = Components(bbs_file);

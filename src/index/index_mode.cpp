@@ -170,8 +170,11 @@ void RunIndexMode(Run& run) {
   bool dangling = false;
   std::string page_path = WriteTarget(kIndexName, dangling);
   if (dangling) {
-    FatalError(std::string(kIndexName) + " is a symbolic link to " +
-               (page_path.empty() ? "itself" : page_path) +
+    if (page_path.empty()) {
+      FatalError(std::string(kIndexName) +
+                 " is a symbolic link that leads nowhere; nothing was written");
+    }
+    FatalError(std::string(kIndexName) + " is a symbolic link to " + page_path +
                ", which does not exist; nothing was written");
   }
   if (ForeignPageExists()) {

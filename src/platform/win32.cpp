@@ -233,6 +233,67 @@ bool CanOpenForReading(const std::string& path) {
   return true;
 }
 
+EntryKind KindOf(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kMissing;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::kLink;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::kDirectory;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::kOther;
+  return EntryKind::kFile;
+}
+
+namespace {
+
+bool DeleteWide(const std::wstring& path, bool directory) {
+  auto remove = [&] {
+    return directory ? RemoveDirectoryW(path.c_str()) != 0 : DeleteFileW(path.c_str()) != 0;
+  };
+  if (remove()) return true;
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return remove();
+}
+
+// A junction or a directory link is removed as the link it is; what it points to stays.
+bool RemoveTreeWide(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!directory || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return DeleteWide(path, directory);
+  bool ok = true;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) {
+        continue;
+      }
+      if (!RemoveTreeWide(path + L"\\" + entry.cFileName)) ok = false;
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+  }
+  return DeleteWide(path, true) && ok;
+}
+
+}  // namespace
+
+bool RemoveTree(const std::string& path) { return RemoveTreeWide(Wide(path)); }
+
+std::string FollowLinks(const std::string& path) {
+  if (KindOf(path) != EntryKind::kLink) return path;
+  HANDLE file = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // The system follows the whole chain itself; where it cannot, the link leads nowhere.
+  if (file == INVALID_HANDLE_VALUE) return "";
+  wchar_t buffer[32768];
+  DWORD got = GetFinalPathNameByHandleW(file, buffer, 32768, FILE_NAME_NORMALIZED);
+  CloseHandle(file);
+  if (got == 0 || got >= 32768) return "";
+  std::wstring target(buffer, got);
+  if (target.compare(0, 4, L"\\\\?\\") == 0) target.erase(0, 4);
+  return Narrow(target);
+}
+
 bool DeleteFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
 
 bool ClearReadOnly(const std::string& path) {
@@ -399,6 +460,53 @@ std::vector<std::string> RegularFilesIn(const std::string& dir) {
   } while (FindNextFileW(search, &entry));
   FindClose(search);
   return names;
+}
+
+std::vector<std::string> EntriesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::wstring pattern = Wide(dir);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) {
+      continue;
+    }
+    names.push_back(Narrow(entry.cFileName, std::wcslen(entry.cFileName)));
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return names;
+}
+
+LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds) {
+  // Not inherited by child programs; the system drops the lock when the process ends.
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) return LockResult::kUnavailable;
+  ULONGLONG start = GetTickCount64();
+  for (;;) {
+    OVERLAPPED whole{};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+      return LockResult::kTaken;  // the handle stays open
+    }
+    if (GetLastError() != ERROR_LOCK_VIOLATION) {
+      CloseHandle(file);
+      return LockResult::kUnavailable;
+    }
+    if (GetTickCount64() - start >= static_cast<ULONGLONG>(wait_seconds) * 1000) {
+      CloseHandle(file);
+      return LockResult::kBusy;
+    }
+    Sleep(100);
+  }
 }
 
 namespace {

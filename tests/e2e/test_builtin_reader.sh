@@ -101,7 +101,7 @@ run_lomarix
 expect_rc 0
 cp "$AREA/files.bbs" "$WORK/external.bbs"
 found=$(grep -c 'Ok$' "$WORK/stdout")
-total=$(find "$AREA" -maxdepth 1 -type f ! -name files.bbs | wc -l)
+total=$(find "$AREA" -maxdepth 1 -type f ! -name files.bbs ! -name ".*" | wc -l)
 [ "$found" = "$total" ] || fail "the unpackers found $found descriptions of $total archives"
 
 # The built-in reader alone: every UNPACKER is the stand-in, which must never run.

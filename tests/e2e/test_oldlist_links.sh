@@ -100,6 +100,6 @@ rm "$AREA/files.bbs"
 ln -s files.bbs "$AREA/files.bbs"
 run_lomarix
 expect_rc 1
-expect_stdout "${BANNER}files.bbs is a symbolic link to itself, which does not exist; nothing was written"$'\n'
+expect_stdout "${BANNER}files.bbs is a symbolic link that leads nowhere; nothing was written"$'\n'
 
 finish
