@@ -111,10 +111,7 @@ bool ListLiesOutside(const std::string& bbs_file, const std::string& start_dir) 
   if (platform::kDosFileSystem) {
     // Only a path with a drive letter can lie elsewhere; names ignore case.
     if (bbs_file.size() < 3 || bbs_file[1] != ':' || bbs_file[2] != '\\') return false;
-    if (!EqualIgnoringCase(bbs_file.substr(0, start_dir.size()), start_dir)) return true;
-    // C:\FILESX\A.BBS is another directory than C:\FILES.
-    return start_dir.back() != '\\' &&
-           (bbs_file.size() <= start_dir.size() || bbs_file[start_dir.size()] != '\\');
+    return !EqualIgnoringCase(bbs_file.substr(0, start_dir.size()), start_dir);
   }
   if (bbs_file.empty() || bbs_file[0] != '/') return false;
   std::vector<std::string> list = Components(bbs_file);

@@ -17,6 +17,7 @@ using testing::ScratchDir;
 void Touch(const fs::path& path) { std::ofstream(path) << "x\n"; }
 
 TEST(ListGuard, LockPathIsBesideTheListInLowerCase) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   struct {
     const char* list;
     const char* lock;
@@ -33,6 +34,7 @@ TEST(ListGuard, LockPathIsBesideTheListInLowerCase) {
 }
 
 TEST(ListGuard, ListFoundInAnyCaseExactNameWins) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   ScratchDir dir("guard");
   std::string d = dir.path().string() + "/";
   struct {
@@ -73,6 +75,7 @@ TEST(ListGuard, ListFoundInAnyCaseExactNameWins) {
 }
 
 TEST(ListGuard, WriteTargetFollowsLinks) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   ScratchDir dir("guard", /*enter=*/true);
   fs::create_directories("central/sub");
   Touch("central/sub/area1.bbs");
@@ -102,6 +105,7 @@ TEST(ListGuard, WriteTargetFollowsLinks) {
 }
 
 TEST(ListGuard, SecondLockIsRefusedUntilTheFirstGoes) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   ScratchDir dir("guard");
   std::string lock = dir.path().string() + "/.files.bbs.lock";
   // A lock in another process: a forked child holds it while the parent tries.
@@ -121,6 +125,7 @@ TEST(ListGuard, SecondLockIsRefusedUntilTheFirstGoes) {
 // A tree that an unpacker left: everything goes, and no link in it is followed (FIFOs and
 // devices are unlinked like files; the end-to-end cases plant those).
 TEST(ListGuard, RemovesEveryKindWithoutFollowingLinks) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   ScratchDir dir("tree");
   fs::path outside = dir.path() / "outside";
   fs::create_directories(outside / "sub");
