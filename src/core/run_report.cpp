@@ -57,6 +57,15 @@ void RunReport::ArchiverError(const std::string& archive, const std::string& mem
           ReportField(archive) + " " + ReportField(member) + " " + ReportField(program));
 }
 
+void RunReport::TimeLimit(const std::string& archive, const std::string& member,
+                          const std::string& program, unsigned seconds) {
+  if (!enabled_) return;
+  ++totals_.time_limits;
+  AddLine(pending_, "time-limit",
+          ReportField(archive) + " " + ReportField(member) + " " + ReportField(program) + " " +
+              std::to_string(seconds));
+}
+
 void RunReport::FileListed(const std::string& name, DescriptionSource source) {
   if (!enabled_) return;
   std::size_t index = static_cast<std::size_t>(source);
@@ -91,6 +100,7 @@ std::string RunReport::Text() const {
   AddTotal(text, "dized", listed - none);
   for (std::size_t i = 0; i < 4; ++i) AddTotal(text, kSourceWords[i], totals_.by_source[i]);
   AddTotal(text, "archiver-error", totals_.archiver_errors);
+  AddTotal(text, "time-limit", totals_.time_limits);
   AddTotal(text, "skipped", totals_.skipped);
   AddTotal(text, "dropped", totals_.dropped);
   text += "end\n";

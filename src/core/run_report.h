@@ -21,6 +21,8 @@ class RunReport {
   // Notes for the file being listed; they follow its own line.
   void ArchiverError(const std::string& archive, const std::string& member,
                      const std::string& program);
+  void TimeLimit(const std::string& archive, const std::string& member, const std::string& program,
+                 unsigned seconds);
   void FileListed(const std::string& name, DescriptionSource source);
   void Skipped(const std::string& name, const char* reason);
   void Dropped(const std::string& name, const char* reason);
@@ -34,6 +36,7 @@ class RunReport {
   struct Totals {
     std::size_t by_source[4] = {};
     std::size_t archiver_errors = 0;
+    std::size_t time_limits = 0;
     std::size_t skipped = 0;
     std::size_t dropped = 0;
   };

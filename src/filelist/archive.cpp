@@ -63,10 +63,11 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
     if (extracted == -1 || extracted == platform::kChildTimedOut) {
       if (extracted == -1) {
         std::fputs(" Archiver error", stdout);
+        run.report.ArchiverError(name, member, entry.unpacker);
       } else {
         std::printf(" Archiver stopped after %u s", run.settings.time_limit);
+        run.report.TimeLimit(name, member, entry.unpacker, run.settings.time_limit);
       }
-      run.report.ArchiverError(name, member, entry.unpacker);
       run.description.line_count = 0;
       return kArchiverNotStarted;
     }

@@ -67,6 +67,7 @@ total description-file 1
 total old-list 8
 total none 1
 total archiver-error 1
+total time-limit 0
 total skipped 2
 total dropped 123
 end
@@ -82,6 +83,21 @@ expect_rc 0
 expect_same_file "$WORK/report.stdout" "$WORK/stdout"
 expect_same_file "$WORK/same/files.bbs" "$AREA/files.bbs"
 expect_missing "$WORK/same/.lomarix.rpt"
+
+# An unpacker that never ends (tail -f follows the archive) meets the time limit: the report
+# says so on the archive's line, as the console does.
+sed -e '/^ARCHIVE=ARJ/,/^ADD=/ s|^UNPACKER=.*|UNPACKER=/usr/bin/tail|' \
+  -e '/^ARCHIVE=ARJ/,/^ADD=/ s|^EXTRACT=.*|EXTRACT=-f|' -e 's/^;\(REPORTFILE=\)/\1/' \
+  "$WORK/base.cfg" >"$BIN/lomarix.cfg"
+echo TIMELIMIT=1 >>"$BIN/lomarix.cfg"
+rm -rf "$WORK/slow" && cp -a "$WORK/same" "$WORK/slow"
+RUN_DIR=$WORK/slow run_lomarix
+expect_rc 0
+grep -qx 'TOOLS.ARJ       Archiver stopped after 1 s' "$WORK/stdout" || fail "no time limit on the console"
+grep -A1 -x 'file TOOLS.ARJ none' "$WORK/slow/.lomarix.rpt" >"$WORK/slow.lines"
+printf 'file TOOLS.ARJ none\ntime-limit TOOLS.ARJ file_id.diz /usr/bin/tail 1\n' >"$WORK/slow.expected"
+expect_same_file "$WORK/slow.expected" "$WORK/slow.lines"
+grep -qx 'total time-limit 1' "$WORK/slow/.lomarix.rpt" || fail "the time limit is not counted"
 
 # A report that cannot be made: the run stops before anything is touched.
 rm -rf "$WORK/fail" && cp -a "$WORK/same" "$WORK/fail"

@@ -40,6 +40,8 @@ TEST(RunReport, NotesFollowTheirFileAndTotalsCountThem) {
   report.FileListed("GAME.ZIP", DescriptionSource::kArchive);
   report.ArchiverError("BAD.ARJ", "file_id.diz", "/usr/bin/7zz");
   report.FileListed("BAD.ARJ", DescriptionSource::kOldList);
+  report.TimeLimit("SLOW.ARJ", "file_id.diz", "/usr/bin/7z", 60);
+  report.FileListed("SLOW.ARJ", DescriptionSource::kNone);
   report.Skipped("a very long name.zip", "long-name");
   report.FileListed("INFO.NFO", DescriptionSource::kDescriptionFile);
   // A member noted for one file is not carried to the next.
@@ -53,22 +55,25 @@ TEST(RunReport, NotesFollowTheirFileAndTotalsCountThem) {
       "file GAME.ZIP archive file_id.diz\n"
       "file BAD.ARJ old-list\n"
       "archiver-error BAD.ARJ file_id.diz /usr/bin/7zz\n"
+      "file SLOW.ARJ none\n"
+      "time-limit SLOW.ARJ file_id.diz /usr/bin/7z 60\n"
       "skipped a\\x20very\\x20long\\x20name.zip long-name\n"
       "file INFO.NFO description-file\n"
       "file PLAIN.BIN none\n"
       "dropped OLD.ZIP gone\n"
-      "total files 4\n"
+      "total files 5\n"
       "total dized 3\n"
       "total archive 1\n"
       "total description-file 1\n"
       "total old-list 1\n"
-      "total none 1\n"
+      "total none 2\n"
       "total archiver-error 1\n"
+      "total time-limit 1\n"
       "total skipped 1\n"
       "total dropped 1\n"
       "end\n",
       report.Text());
-  EXPECT_EQ((std::vector<std::string>{"GAME.ZIP", "BAD.ARJ", "INFO.NFO", "PLAIN.BIN"}),
+  EXPECT_EQ((std::vector<std::string>{"GAME.ZIP", "BAD.ARJ", "SLOW.ARJ", "INFO.NFO", "PLAIN.BIN"}),
             report.listed());
 }
 
