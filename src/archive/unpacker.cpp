@@ -53,10 +53,22 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
   RemoveExtracted(temp_path);
   for (const std::string& stale : CaseVariants(tmp_dir, member)) RemoveExtracted(tmp_dir + stale);
 
+  // Unzip and 7-Zip read wildcards in an archive's name too, so quake[2].zip would open
+  // quake2.zip: such a path reaches them as a link in TMPDIR whose name holds none. It begins
+  // with '-', as no member that is asked for does, so no extraction can land on it.
+  std::string archive_path = StartDirPath(run, name);
+  std::string link;
+  if (HasPatternCharacters(archive_path)) {
+    link = tmp_dir + "-archive." + entry.extension;
+    platform::DeleteFile(link);
+    if (!platform::MakeSymbolicLink(archive_path, link)) link.clear();
+    if (!link.empty()) archive_path = link;
+  }
+
   std::vector<std::string> argv{entry.unpacker};
   if (!entry.extract.empty()) {
     for (std::string& word : SplitWords(entry.extract)) argv.push_back(std::move(word));
-    argv.push_back(StartDirPath(run, name));
+    argv.push_back(archive_path);
     argv.push_back(member);
   }
 
@@ -73,6 +85,7 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
     ChangeDir(run.start_dir);
   }
   if (hide) platform::RestoreStandardStreams();
+  if (!link.empty()) platform::DeleteFile(link);
 
   // Cut by the time limit or the size limit, what was written is no description.
   if (result == platform::kChildTimedOut || ReachedFileLimit(temp_path)) {
@@ -109,6 +122,10 @@ void RemoveExtracted(const std::string& path) {
   } else {
     platform::RemoveTree(path);
   }
+}
+
+bool HasPatternCharacters(const std::string& text) {
+  return text.find_first_of("*?[]") != std::string::npos;
 }
 
 std::vector<std::string> SplitWords(const std::string& text) {

@@ -22,6 +22,8 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
 // the run, as it would pass for the next extracted copy; anything else (a directory, a link, a
 // whole tree) goes without following links, and never stops the run.
 void RemoveExtracted(const std::string& path);
+// True when unzip or 7-Zip would read the text as a pattern rather than a name.
+bool HasPatternCharacters(const std::string& text);
 // Splits a configured argument text at blanks into words.
 std::vector<std::string> SplitWords(const std::string& text);
 

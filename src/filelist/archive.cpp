@@ -42,6 +42,9 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
     // from uploads, so such a member is never asked for (nor by the built-in reader, so that
     // both give the same list).
     if (member[0] == '-') continue;
+    // Nor is one that the unpacker would read as a pattern, which the !. rule makes of an
+    // archive named like quake[2].zip: it would extract other members.
+    if (member != alt_name && HasPatternCharacters(member)) continue;
 
     if (run.settings.builtin_read) {
       MemberRead read = ReadArchiveMember(StartDirPath(run, name), member);

@@ -60,6 +60,8 @@ bool DeleteFile(const std::string& path);
 // Adds the owner's write permission; false when the file does not exist or cannot be changed.
 bool ClearReadOnly(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
+// Creates a symbolic link at `link` (never over an existing name); false when it cannot.
+bool MakeSymbolicLink(const std::string& target, const std::string& link);
 bool CopyFile(const std::string& from, const std::string& to);
 // Replaces a file with the given bytes so that a reader sees the old file or the whole new
 // one, never a part: a temporary file beside it, flushed to disk, renamed over it. False when

@@ -298,6 +298,10 @@ bool ClearReadOnly(const std::string& path) {
   return chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
+bool MakeSymbolicLink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0;
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }

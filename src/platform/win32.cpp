@@ -303,6 +303,10 @@ bool ClearReadOnly(const std::string& path) {
   return SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != 0;
 }
 
+// Links need a privilege on Windows, whose unpackers do not read wildcards in an archive's
+// name anyway: the archive is named as it is.
+bool MakeSymbolicLink(const std::string&, const std::string&) { return false; }
+
 bool RenameFile(const std::string& from, const std::string& to) {
   // As on POSIX the target is replaced, so an archive can be put back from its copy, also
   // from a temporary directory on another drive.

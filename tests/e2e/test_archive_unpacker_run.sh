@@ -188,12 +188,13 @@ expect_stdout "$BANNER"'i.zip           Archiver errorOld
 expect_file_crlf "$AREA/files.bbs" $'i.zip        Description from the old list\n'
 
 # Blanks and shell syntax in the start directory and in the archive's name reach the unpacker
-# as they are, each path as one argument.
-ODD=$WORK/"area \$HOME; 'q' \`id\` *"
+# as they are, each path as one argument. (Wildcard characters do not: see
+# test_bad_input_patterns.sh.)
+ODD=$WORK/"area \$HOME; 'q' \`id\` &"
 mkdir -p "$ODD"
-ODDZIP="a\$;'\`*.zip"
+ODDZIP="a\$;'\`&.zip"
 printf 'archive\n' >"$ODD/$ODDZIP"
-mkdir -p "$FIX/$ODDZIP" && printf 'Odd name\n' >"$FIX/$ODDZIP/a\$;'\`*.nfo"
+mkdir -p "$FIX/$ODDZIP" && printf 'Odd name\n' >"$FIX/$ODDZIP/a\$;'\`&.nfo"
 rm -f "$LOG"
 write_config <<CFG
 TMPDIR=$TMP
@@ -212,7 +213,7 @@ expect_stdout "$BANNER$(printf '%-15s' "$ODDZIP")"'Ok
 expect_file_crlf "$ODD/files.bbs" "$(printf '%-13s' "$ODDZIP")"$'Odd name\n'
 {
   log_run - -x "$ODD/$ODDZIP" file_id.diz
-  log_run - -x "$ODD/$ODDZIP" "a\$;'\`*.nfo"
+  log_run - -x "$ODD/$ODDZIP" "a\$;'\`&.nfo"
 } >"$WORK/expected.log"
 expect_same_file "$WORK/expected.log" "$LOG"
 
