@@ -33,17 +33,19 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-for tool in /usr/bin/time cc awk zip unzip; do
+for tool in /usr/bin/time cc awk zip unzip 7z jlha lhasa pkg-config; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "bench: $tool is not installed (packages: time, gcc, zip, unzip)"
+    echo "bench: $tool is not installed (packages: time, gcc, zip, unzip, p7zip-full, jlha-utils, lhasa, pkg-config, libarchive-dev)"
     exit 77
   fi
 done
 
 if [ "$smoke" = 1 ]; then
   small=20 large=200 huge=500 archives=5 big_archives=3 big_kib=64 runs_fast=1 runs_slow=1
+  read_archives=5
 else
   small=10000 large=100000 huge=1000000 archives=1000 big_archives=200 big_kib=1024
+  read_archives=2000
 fi
 
 if [ -z "$program" ]; then
@@ -68,18 +70,21 @@ load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 cc -O2 -o "$WORK/spawn_loop" "$here/spawn_loop.c"
 cc -O2 -o "$WORK/own_cpu" "$here/own_cpu.c"
 cc -O2 -o "$WORK/plain_floor" "$here/plain_floor.c"
+# shellcheck disable=SC2046
+cc -O2 -o "$WORK/builtin_floor" "$here/builtin_floor.c" $(pkg-config --cflags --libs libarchive)
 
 # --- The shipped configuration's ZIP format: the loops run the same programs and switches. ---
 shipped=$root/lomarix.cfg
-zip_value() {
-  awk -v want="$1" '
+format_value() {  # FORMAT KEY: the shipped value of KEY in the ARCHIVE=FORMAT group
+  awk -v format="$1" -v want="$2" '
     function value(line) { line = substr(line, index(line, "=") + 1); sub(/;.*/, "", line);
                            sub(/[ \t\r]+$/, "", line); return line }
-    /^ARCHIVE=/ { in_zip = (value($0) == "ZIP"); next }
+    /^ARCHIVE=/ { in_zip = (value($0) == format); next }
     /^[Ff]_[Ee][Xx][Tt]=/ { in_zip = 0 }
     in_zip && toupper(substr($0, 1, length(want) + 1)) == want "=" { found = value($0) }
     END { print found }' "$shipped"
 }
+zip_value() { format_value ZIP "$1"; }
 unpacker=$(zip_value UNPACKER)
 packer=$(zip_value PACKER)
 [ -n "$unpacker" ] || unpacker=$packer
@@ -170,6 +175,36 @@ sed "s|^|$WORK/add_big_area/|" "$WORK/add_big_pristine.names" >"$WORK/add_big_ar
 mkdir -p "$WORK/add_loop_tmp" "$WORK/add_loop_w_tmp" "$WORK/unpack_tmp"
 printf 'Description for the packer loop\r\nsecond line of it\r\n' >"$WORK/add_loop_tmp/file_id.diz"
 
+# The built-in reader's areas, one per format: real descriptions of the corpus stored as
+# file_id.diz or FILE_ID.DIZ, before or after an incompressible member of 100 KiB; sixteen
+# templates per format, made by the real packers, dealt out in turn.
+head -c 102400 /dev/urandom >"$WORK/payload.bin"
+mapfile -t corpus_diz < <(ls "$root"/tests/data/corpus/diz/*.diz)
+for format in ZIP LZH 7Z; do
+  mkdir -p "$WORK/read_$format"
+  for t in $(seq 0 15); do
+    tpl=$WORK/tpl_read_$t
+    rm -rf "$tpl" && mkdir -p "$tpl"
+    member=file_id.diz
+    [ $((t % 2)) = 1 ] && member=FILE_ID.DIZ
+    cp "${corpus_diz[$((t * 2 % ${#corpus_diz[@]}))]}" "$tpl/$member"
+    cp "$WORK/payload.bin" "$tpl/PROGRAM.EXE"
+    order=("$member" PROGRAM.EXE)
+    [ $((t / 2 % 2)) = 1 ] && order=(PROGRAM.EXE "$member")
+    made=$WORK/tpl_read_$t.$format
+    case $format in
+      ZIP) (cd "$tpl" && zip -q -X "$made" "${order[@]}") ;;
+      LZH) (cd "$tpl" && jlha a "$made" "${order[@]}" >/dev/null) ;;
+      7Z) (cd "$tpl" && 7z a -bd "$made" "${order[@]}" >/dev/null) ;;
+    esac
+  done
+  for ((i = 0; i < read_archives; i++)); do
+    printf -v name 'R%07d.%s' "$i" "$format"
+    cp "$WORK/tpl_read_$((i % 16)).$format" "$WORK/read_$format/$name"
+    echo "$WORK/read_$format/$name"
+  done >"$WORK/read_$format.lst"
+done
+
 # The index mode's area: the large previous list alone.
 mkdir -p "$WORK/index_area"
 cp "$WORK/list_$large.bbs" "$WORK/index_area/files.bbs"
@@ -177,7 +212,11 @@ cp "$WORK/list_$large.bbs" "$WORK/index_area/files.bbs"
 make_bin bin_plain FILESIZE=B FILEDATE=Y SORTFILES=N
 make_bin bin_sorted FILESIZE=B FILEDATE=Y SORTFILES=Y
 make_bin bin_shipped
-make_bin bin_altdiz ALTDIZ=desc.sdi
+# Scenarios 2 and 3 measure the unpacker runs, which the shipped configuration keeps for the
+# archives its built-in reader cannot read.
+make_bin bin_external BUILTINREAD=N
+make_bin bin_altdiz ALTDIZ=desc.sdi BUILTINREAD=N
+make_bin bin_builtin BUILTINREAD=Y
 
 # --- Measuring ---
 declare -A SAMPLES OWN RSS WHAT FILES RESULT SCEN
@@ -277,8 +316,8 @@ for n in "$large" "$huge"; do
 done
 
 # Scenario 2: archives with file_id.diz, against the unpacker alone.
-define_case zip_diz 2 "ZIP with file_id.diz, shipped config" "$archives"
-run_zip_diz() { rm -f "$WORK/zip_diz/files.bbs"; timed zip_diz "$WORK/zip_diz" "$WORK/bin_shipped/lomarix"; }
+define_case zip_diz 2 "ZIP with file_id.diz, BUILTINREAD=N" "$archives"
+run_zip_diz() { rm -f "$WORK/zip_diz/files.bbs"; timed zip_diz "$WORK/zip_diz" "$WORK/bin_external/lomarix"; }
 check_zip_diz() { expect_stderr_empty zip_diz; RESULT[zip_diz]=$(summary_of zip_diz); }
 define_case loop_diz 2 "loop: posix_spawn unpacker x1" "$archives"
 run_loop_diz() {
@@ -294,8 +333,25 @@ run_shell_diz() {
 }
 check_shell_diz() { RESULT[shell_diz]="$archives unpacker runs"; }
 
+# Scenario 6 (measured after the others): the built-in reader, against the shipped unpacker of
+# each format in a loop, and against the floor: libarchive alone in a C loop.
+for format in ZIP LZH 7Z; do
+  f=${format,,}
+  define_case "read_$f" 6 "$format, built-in reader, shipped config" "$read_archives"
+  eval "run_read_$f() { rm -f '$WORK/read_$format/files.bbs'; timed read_$f '$WORK/read_$format' '$WORK/bin_builtin/lomarix'; }"
+  eval "check_read_$f() { expect_stderr_empty read_$f; RESULT[read_$f]=\$(summary_of read_$f); }"
+  read -r -a fmt_extract <<<"$(format_value "$format" EXTRACT)"
+  fmt_unpacker=$(format_value "$format" UNPACKER)
+  define_case "loop_read_$f" 6 "loop: posix_spawn $format unpacker x1" "$read_archives"
+  eval "run_loop_read_$f() { timed loop_read_$f '$WORK' '$WORK/spawn_loop' -u '$WORK/unpack_tmp' '$WORK/read_$format.lst' file_id.diz -- '$fmt_unpacker' ${fmt_extract[*]}; }"
+  eval "check_loop_read_$f() { RESULT[loop_read_$f]='$read_archives unpacker runs'; }"
+  define_case "floor_read_$f" 6 "floor: libarchive C loop, $format" "$read_archives"
+  eval "run_floor_read_$f() { timed floor_read_$f '$WORK' '$WORK/builtin_floor' '$WORK/read_$format.lst' file_id.diz; }"
+  eval "check_floor_read_$f() { RESULT[floor_read_$f]=\$(cat '$WORK/floor_read_$f.stdout'); }"
+done
+
 # Scenario 3: the second ALTDIZ name, two unpacker runs per archive.
-define_case zip_sdi 3 "ZIP with desc.sdi, ALTDIZ=desc.sdi" "$archives"
+define_case zip_sdi 3 "ZIP with desc.sdi, ALTDIZ=desc.sdi, BUILTINREAD=N" "$archives"
 run_zip_sdi() { rm -f "$WORK/zip_sdi/files.bbs"; timed zip_sdi "$WORK/zip_sdi" "$WORK/bin_altdiz/lomarix"; }
 check_zip_sdi() { expect_stderr_empty zip_sdi; RESULT[zip_sdi]=$(summary_of zip_sdi); }
 define_case loop_sdi 3 "loop: posix_spawn unpacker x2" "$archives"
@@ -377,6 +433,7 @@ rounds "$runs_fast" zip_sdi loop_sdi
 rounds "$runs_fast" add_f loop_add loop_add_w
 rounds "$runs_fast" add_big loop_big
 rounds "$runs_fast" index
+for f in zip lzh 7z; do rounds "$runs_fast" "read_$f" "loop_read_$f" "floor_read_$f"; done
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # --- The table ---
@@ -460,6 +517,13 @@ for key in add_big loop_big; do case_row $key; done
 ratio_row 4 "ratio program / packer loop, $big_kib KiB archives" add_big loop_big 1.10
 extra_cpu_row 4 add_big loop_big
 case_row index
+for f in zip lzh 7z; do
+  for key in "read_$f" "loop_read_$f" "floor_read_$f"; do case_row "$key"; done
+  limit=0.05
+  [ "$f" = 7z ] && limit=0.15
+  ratio_row 6 "ratio program / unpacker loop, ${f^^}" "read_$f" "loop_read_$f" "$limit"
+  ratio_row 6 "ratio program / libarchive floor, ${f^^}" "read_$f" "floor_read_$f" -
+done
 
 {
   echo "Lomarix benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')$( [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ] && echo ' (work tree changed)')"
