@@ -160,6 +160,7 @@ head -c 50000 "$WORK/whole.zip" >"$AREA/cut.zip"
 head -c 10 "$WORK/whole.zip" >"$AREA/stub.zip"
 random_bytes 7 2000 >"$AREA/noise.zip"
 printf 'Good one\r\n' >file_id.diz && 7z a -bd "$AREA/zz.7z" file_id.diz >/dev/null
+7z a -bd -psecret -mhe=on "$AREA/eh.7z" file_id.diz >/dev/null
 cd "$WORK" || exit 1
 # The method field of both headers becomes 1 (Shrink, PKZIP 1.x), which libarchive cannot
 # decode; a member of 1 GiB that deflates to a few MiB, its first line a text.
@@ -196,7 +197,8 @@ shipped_with "$TOOLS/unpack" "ALTDIZ=desc.sdi" "SORTFILES=Y" "HIDESTDOUT=N" "TMP
 run_lomarix
 expect_rc 0
 sed -Ei 's/^(Free memory: )[0-9]+( bytes)$/\1N\2/' "$WORK/stdout"
-# Only the archives that libarchive cannot open or decode go to the unpacker, each name once.
+# Only the archives that libarchive cannot open or decode go to the unpacker, each name once;
+# neither the encrypted member nor the 7Z with encrypted headers does.
 expect_stdout "$BANNER"'a*.zip         Ok
 a?.zip         Ok
 ab.zip         Ok
@@ -204,6 +206,7 @@ bomb.zip       Ok
 cut.zip        
 dir.zip        Ok
 dir2.zip       
+eh.7z          
 enc.zip        Ok
 method.zip     
 Free memory: N bytes
@@ -221,7 +224,7 @@ stand-in: file_id.diz
 Ok
 zz.7z          Ok
 
- Files: 14 / dized: 12
+ Files: 15 / dized: 12
 '
 expect_file_crlf "$AREA/files.bbs" 'a*.zip       Archive a*
 a?.zip       Archive a?
@@ -230,6 +233,7 @@ bomb.zip     Bomb first line
 cut.zip      
 dir.zip      Plain second name
 dir2.zip     
+eh.7z        
 enc.zip      Plain second name
 method.zip   From the unpacker
 noise.zip    From the unpacker
