@@ -56,9 +56,41 @@ const Filters& InLibraryFilters() {
   return filters;
 }
 
-struct archive* NewReader() {
+// The usual formats of a BBS area, tried alone first: every further bidder costs reads (ISO
+// 9660 looks 32 KiB in, ZIP at the end), and most archives are what their names say.
+struct FormatGuess {
+  const char* extension;
+  SupportFunction formats[2];
+};
+constexpr FormatGuess kGuesses[] = {
+    {"ZIP", {archive_read_support_format_zip, nullptr}},
+    {"LZH", {archive_read_support_format_lha, nullptr}},
+    {"LHA", {archive_read_support_format_lha, nullptr}},
+    {"7Z", {archive_read_support_format_7zip, nullptr}},
+    {"RAR", {archive_read_support_format_rar, archive_read_support_format_rar5}},
+};
+
+const FormatGuess* GuessFromName(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
+  std::string extension = UpperAscii(path.substr(dot + 1));
+  for (const FormatGuess& guess : kGuesses) {
+    if (extension == guess.extension) return &guess;
+  }
+  return nullptr;
+}
+
+// A reader of the guessed formats only, or of every format and filter.
+struct archive* NewReader(const FormatGuess* guess) {
   struct archive* a = archive_read_new();
   if (a == nullptr) return nullptr;
+  if (guess != nullptr) {
+    for (SupportFunction support : guess->formats) {
+      if (support != nullptr) support(a);
+    }
+    return a;
+  }
   for (SupportFunction support : kFormats) support(a);
   const Filters& filters = InLibraryFilters();
   for (std::size_t i = 0; i < filters.count; ++i) filters.usable[i](a);
@@ -124,7 +156,9 @@ DataResult ReadData(struct archive* a, struct archive_entry* entry, std::size_t 
 // A header that libarchive cannot read at all is damage, but it may take a few tries.
 constexpr int kHeaderRetries = 16;
 
-MemberRead Walk(struct archive* a, const std::string& member, std::size_t cap) {
+// `opened` tells whether libarchive took the input for an archive at all.
+MemberRead Walk(struct archive* a, const std::string& member, std::size_t cap, bool& opened) {
+  opened = true;
   MemberRead candidate;  // the first readable member that matches ignoring case
   bool have_candidate = false;
   bool cannot_handle = false;
@@ -143,6 +177,7 @@ MemberRead Walk(struct archive* a, const std::string& member, std::size_t cap) {
       // Nothing read at all: the archive is none libarchive knows, or so cut or mangled that
       // the unpacker may know better. Encrypted headers are no case for it: it would ask.
       if (!any_header && archive_read_has_encrypted_entries(a) <= 0) {
+        opened = false;
         MemberRead fall_back;
         fall_back.status = MemberStatus::kCannotHandle;
         return fall_back;
@@ -186,33 +221,40 @@ MemberRead Walk(struct archive* a, const std::string& member, std::size_t cap) {
 
 MemberRead ReadArchiveMember(const std::string& archive_path, const std::string& member,
                              std::size_t cap) {
-  MemberRead result;
-  struct archive* a = NewReader();
-  if (a == nullptr) {
-    result.status = MemberStatus::kCannotHandle;
-    return result;
+  const FormatGuess* guess = GuessFromName(archive_path);
+  for (;;) {
+    MemberRead result;
+    bool opened = false;
+    struct archive* a = NewReader(guess);
+    if (a == nullptr) {
+      result.status = MemberStatus::kCannotHandle;
+      return result;
+    }
+    if (archive_read_open_filename(a, archive_path.c_str(), 16384) == ARCHIVE_OK) {
+      result = Walk(a, member, cap, opened);
+    } else {
+      result.status = MemberStatus::kCannotHandle;
+    }
+    archive_read_free(a);
+    // Not what its name says: every format gets its chance before the unpacker.
+    if (opened || guess == nullptr) return result;
+    guess = nullptr;
   }
-  if (archive_read_open_filename(a, archive_path.c_str(), 65536) != ARCHIVE_OK) {
-    result.status = MemberStatus::kCannotHandle;
-  } else {
-    result = Walk(a, member, cap);
-  }
-  archive_read_free(a);
-  return result;
 }
 
 MemberRead ReadArchiveMemberFromMemory(const void* data, std::size_t size,
                                        const std::string& member, std::size_t cap) {
   MemberRead result;
-  struct archive* a = NewReader();
+  struct archive* a = NewReader(nullptr);
   if (a == nullptr) {
     result.status = MemberStatus::kCannotHandle;
     return result;
   }
+  bool opened = false;
   if (archive_read_open_memory(a, data, size) != ARCHIVE_OK) {
     result.status = MemberStatus::kCannotHandle;
   } else {
-    result = Walk(a, member, cap);
+    result = Walk(a, member, cap, opened);
   }
   archive_read_free(a);
   return result;

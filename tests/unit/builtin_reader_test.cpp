@@ -299,7 +299,7 @@ TEST(BuiltinReader, FallsBackOnlyWhereTheUnpackerMayDoBetter) {
   }
 }
 
-TEST(BuiltinReader, OpensTheArchiveAsAPath) {
+TEST(BuiltinReader, OpensTheArchiveByItsPath) {
   testing::ScratchDir scratch("reader");
   const std::string zip = MakeArchive(Kind::kZip, {File("file_id.diz", "Bracket\n")});
   std::ofstream(scratch.path() / "q[2].zip", std::ios::binary) << zip;
@@ -310,6 +310,16 @@ TEST(BuiltinReader, OpensTheArchiveAsAPath) {
   EXPECT_EQ("Bracket\n", read.bytes);
   EXPECT_EQ(MemberStatus::kCannotHandle,
             ReadArchiveMember((scratch.path() / "q?.zip").string(), "file_id.diz").status);
+
+  // The format the name suggests is tried first, then every other.
+  std::ofstream(scratch.path() / "seven.zip", std::ios::binary)
+      << MakeArchive(Kind::k7z, {File("FILE_ID.DIZ", "Really 7z\n")});
+  read = ReadArchiveMember((scratch.path() / "seven.zip").string(), "file_id.diz");
+  EXPECT_EQ(MemberStatus::kFound, read.status);
+  EXPECT_EQ("Really 7z\n", read.bytes);
+  std::ofstream(scratch.path() / "text.zip", std::ios::binary) << "no archive\n";
+  EXPECT_EQ(MemberStatus::kCannotHandle,
+            ReadArchiveMember((scratch.path() / "text.zip").string(), "file_id.diz").status);
 }
 
 // The bytes of a member give what the same bytes give as an extracted file.
