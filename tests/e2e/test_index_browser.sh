@@ -33,11 +33,11 @@ render() {
   fi
 }
 
-# One area per code page: archive name, then the corpus file of its FILE_ID.DIZ.
+# One area per code page, named $3: archive name, then the corpus file of its FILE_ID.DIZ.
 check_area() {
-  local cp=$1 codepage=$2
-  shift 2
-  local area=$WORK/area-$cp
+  local cp=$1 codepage=$2 name=$3
+  shift 3
+  local area=$WORK/$name
   mkdir -p "$area" "$WORK/diz"
   while [ $# -gt 0 ]; do
     cp "$CORPUS/$2" "$WORK/diz/FILE_ID.DIZ"
@@ -58,16 +58,16 @@ check_area() {
     fail "INDEX_CP=$cp: the browser shows other text than the list holds:"
     diff "$WORK/expected-$cp.txt" "$WORK/page-$cp.txt" | head -10
   fi
-  grep -q '<h1>Files of area-'"$cp"'</h1>' "$WORK/dom.html" || fail "INDEX_CP=$cp: no heading"
+  grep -q "<h1>Files of $name</h1>" "$WORK/dom.html" || fail "INDEX_CP=$cp: no heading"
 }
 
-check_area I CP437 BLUEBEEP.ZIP 032_Jimvin_BlueBEEP.diz URLEGAL.ZIP \
+check_area I CP437 bbs-art BLUEBEEP.ZIP 032_Jimvin_BlueBEEP.diz URLEGAL.ZIP \
   003_sceners_url-legal-290-underpl.diz SPACETOS.ZIP 017_r8_spacetoss.diz
 # The box drawing survives as box drawing, not as question marks or Latin letters.
 grep -q '╒═══════' "$WORK/page-I.txt" || fail "the double frame is not in the page"
 grep -q '█' "$WORK/page-I.txt" || fail "the block logo is not in the page"
 [ -n "${LOMARIX_SCREENSHOT:-}" ] && cp "$WORK/shot-I.png" "$LOMARIX_SCREENSHOT"
 
-check_area U CP866 DNMAP.ZIP 025_sprymak_dn.diz TEXTNAV.ZIP 034_CyberShadow_TextNavigate.diz
+check_area U CP866 russian DNMAP.ZIP 025_sprymak_dn.diz TEXTNAV.ZIP 034_CyberShadow_TextNavigate.diz
 grep -q 'Программа обработки DN.ERR' "$WORK/page-U.txt" || fail "the Russian text is not in the page"
 finish
