@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The add and index modes of lomarix.exe under Wine: -a puts the list's description into the
+# archive that lacks one with a stand-in packer (run in the private directory under %TEMP%,
+# the archive's full path one argument), leaves the other alone; -i writes index.htm.
+source "$(dirname "$0")/lib.sh" "$@"
+
+printf '== README.TXT\nhello\n' >"$AREA/game.zip"
+printf '== FILE_ID.DIZ\nOld one\n' >"$AREA/Old.zip"
+printf 'GAME.ZIP      Space game v1\r\n               for Windows\r\nOLD.ZIP       Text of the list\r\n' \
+  >"$AREA/files.bbs"
+tool=$(winpath "$BIN")\\standin.exe
+write_config <<CFG
+ARCHIVE=ZIP
+UNPACKER=$tool
+EXTRACT=x
+PACKER=$tool
+ADD=a
+CFG
+
+before=$(temp_dirs)
+run_lomarix -a
+expect_rc 0
+expect_stdout "$BANNER"'Add diz mode:
+Auto allign=15
+GAME.ZIP       Add Ok
+OLD.ZIP        Ok
+
+Description added: 1
+'
+expect_file_exact "$AREA/game.zip" $'== README.TXT\nhello\n== file_id.diz\nSpace game v1\r\n for Windows\r\n'
+expect_file_exact "$AREA/Old.zip" $'== FILE_ID.DIZ\nOld one\n'
+[ "$(temp_dirs)" = "$before" ] || fail "a private directory is left under %TEMP%: $(temp_dirs)"
+# The packer's argument vector: its ADD words, the archive's full path, the member.
+area=$(winpath "$AREA")
+grep -F -x -A3 'argc=4' "$WORK/standin.log" | grep -q -F -x "[$area\\GAME.ZIP]" ||
+  fail "packer arguments: $(cat "$WORK/standin.log")"
+
+run_lomarix -i
+expect_rc 0
+expect_stdout "$BANNER"'Create index.htm:
+Auto allign=15
+
+Description exported: 2
+'
+head -n 1 "$AREA/index.htm" | grep -q '^<!-- Created by Lomarix -->' || fail "index.htm head"
+grep -q 'GAME.ZIP' "$AREA/index.htm" || fail "index.htm lacks GAME.ZIP"
+grep -q 'Text of the list' "$AREA/index.htm" || fail "index.htm lacks the description"
+finish
