@@ -38,12 +38,29 @@ for name in lomarix.cfg lomarix.htm lomarix-utf8.htm; do
 done
 [ -x "$WORK/stage/usr/bin/lomarix" ] || fail "/usr install lacks /usr/bin/lomarix"
 
-# The build's own copy step: the same rule for the files next to the built program.
-mkdir -p "$WORK/built"
-printf 'mine\n' >"$WORK/built/lomarix.cfg"
-cmake -DSHIPPED_SOURCE="$SOURCE_DIR/lomarix.cfg" -DSHIPPED_DIR="$WORK/built" \
-  -DSHIPPED_STAMP="$WORK/built/stamps/cfg" -P "$SOURCE_DIR/cmake/shipped_file.cmake" >/dev/null
-expect_file "$WORK/built/lomarix.cfg" $'mine\n'
-expect_same_file "$SOURCE_DIR/lomarix.cfg" "$WORK/built/lomarix.cfg.new"
-[ -f "$WORK/built/stamps/cfg" ] || fail "the build step left no stamp"
+# A build: a copy of the source tree is configured and its shipped files built; the sysop
+# edits the configuration next to the built program, an update changes the shipped one, and
+# the next build keeps the sysop's file and puts the update beside it.
+mkdir -p "$WORK/src"
+(cd "$SOURCE_DIR" && tar -cf - --exclude='./build*' --exclude=./.git --exclude=./bench/out .) |
+  (cd "$WORK/src" && tar -xf -)
+build_shipped() {
+  cmake -S "$WORK/src" -B "$WORK/b" -DLOMARIX_TESTS=OFF >"$WORK/build.log" 2>&1 &&
+    cmake --build "$WORK/b" --target shipped_files >>"$WORK/build.log" 2>&1 ||
+    fail "build failed: $(tail -3 "$WORK/build.log")"
+}
+build_shipped
+expect_same_file "$SOURCE_DIR/lomarix.cfg" "$WORK/b/lomarix.cfg"
+printf 'FILESIZE=B ; mine\n' >>"$WORK/b/lomarix.cfg"
+cp "$WORK/b/lomarix.cfg" "$WORK/mine.cfg"
+build_shipped
+expect_same_file "$WORK/mine.cfg" "$WORK/b/lomarix.cfg"
+expect_missing "$WORK/b/lomarix.cfg.new"
+sleep 1
+printf '; updated\n' >>"$WORK/src/lomarix.cfg"
+build_shipped
+expect_same_file "$WORK/mine.cfg" "$WORK/b/lomarix.cfg"
+expect_same_file "$WORK/src/lomarix.cfg" "$WORK/b/lomarix.cfg.new"
+grep -q "Kept your .*lomarix.cfg" "$WORK/build.log" || fail "the build does not say that it kept it"
+expect_same_file "$SOURCE_DIR/lomarix.htm" "$WORK/b/lomarix.htm"
 finish

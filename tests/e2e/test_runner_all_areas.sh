@@ -1,5 +1,5 @@
 # lomarix-all: the areas of a file (blank lines, comments, a relative path, a missing area, one
-# listed twice, one whose list cannot be written) with the same options and LOMARIX_CFG; one
+# listed twice, one with a blank in its name whose list cannot be written) with the same options and LOMARIX_CFG; one
 # line per area in the file's order, the failed area's console, the exit code; and no more
 # areas at a time than -j allows.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -7,13 +7,13 @@ need_tool zip flock
 cp "$SOURCE_DIR/tools/lomarix-all" "$BIN/lomarix-all"
 rm "$BIN/lomarix.htm"
 write_basic_config 'EXCEPTFILE=files.*'
-mkdir -p "$WORK/etc" "$WORK/srv/games" "$WORK/srv/demos" "$WORK/srv/docs/files.bbs" "$WORK/diz"
+mkdir -p "$WORK/etc" "$WORK/srv/games" "$WORK/srv/demos" "$WORK/srv/old docs/files.bbs" "$WORK/diz"
 mv "$BIN/lomarix.cfg" "$WORK/etc/bbs.cfg"
 printf 'Space game\r\n' >"$WORK/diz/FILE_ID.DIZ"
 (cd "$WORK/diz" && zip -q "$WORK/srv/games/GAME.ZIP" FILE_ID.DIZ)
 printf 'abc' >"$WORK/srv/games/NOTES.TXT"
 printf 'abcd' >"$WORK/srv/demos/DEMO.TXT"
-printf 'x' >"$WORK/srv/docs/README"
+printf 'x' >"$WORK/srv/old docs/README"
 cat >"$WORK/srv/areas" <<AREAS
 # nightly lists
 $WORK/srv/games
@@ -22,7 +22,7 @@ $WORK/srv/games
 $WORK/srv/missing
 # the same area again, by another path
 $WORK/srv/../srv/games
-docs
+old docs
 AREAS
 
 (cd "$WORK" && LOMARIX_CFG=$WORK/etc/bbs.cfg "$BIN/lomarix-all" -j 3 srv/areas -sb \
@@ -35,7 +35,7 @@ ok      $WORK/srv/demos: Files: 1 / dized: 0
 FAILED  $WORK/srv/missing: exit code 1: no such directory
     no such directory
 skipped $WORK/srv/../srv/games: listed before
-FAILED  $WORK/srv/docs: exit code 1: Error create file
+FAILED  $WORK/srv/old docs: exit code 1: Error create file
     Lomarix v1.7  Filelist generator 
     Free software for BBS file areas, made by the Lomarix team
     Error create file
