@@ -1,7 +1,7 @@
 # lomarix-all: the areas of a file (blank lines, comments, a relative path, a missing area, one
-# listed twice, one with a blank in its name whose list cannot be written) with the same options and LOMARIX_CFG; one
-# line per area in the file's order, the failed area's console, the exit code; and no more
-# areas at a time than -j allows.
+# listed twice, one with a blank in its name whose list cannot be written) with the same
+# options and LOMARIX_CFG; one line per area in the file's order, the failed area's console,
+# the exit code; and no more areas at a time than -j allows.
 source "$(dirname "$0")/lib.sh" "$@"
 need_tool zip flock
 cp "$SOURCE_DIR/tools/lomarix-all" "$BIN/lomarix-all"
