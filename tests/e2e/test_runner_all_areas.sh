@@ -53,6 +53,22 @@ expect_stdout "ok      $WORK/srv/games: Files: 2 / dized: 1
 ok      $WORK/srv/demos: Files: 1 / dized: 0
 Areas: 2, failed: 0
 "
+# Another run holds the games list's lock (as a BBS script appending to it would): that area
+# waits LOCKWAIT seconds, is reported failed and is left as it was; the others are listed.
+echo LOCKWAIT=1 >>"$WORK/etc/bbs.cfg"
+cp "$WORK/srv/games/files.bbs" "$WORK/games.before"
+exec 9>"$WORK/srv/games/.files.bbs.lock"
+flock 9
+LOMARIX_CFG=$WORK/etc/bbs.cfg "$BIN/lomarix-all" "$WORK/srv/good" >"$WORK/stdout" 2>&1 9>&-
+RC=$?
+exec 9>&-
+expect_rc 1
+head -n 1 "$WORK/stdout" | grep -q "^FAILED  $WORK/srv/games: exit code 1: files.bbs is in use by another run" ||
+  fail "the locked area is not reported as busy: $(head -n 1 "$WORK/stdout")"
+grep -q "^ok      $WORK/srv/demos: Files: 1 / dized: 0$" "$WORK/stdout" || fail "demos was not listed"
+tail -n 1 "$WORK/stdout" | grep -q '^Areas: 2, failed: 1$' || fail "wrong totals: $(tail -n 1 "$WORK/stdout")"
+expect_same_file "$WORK/games.before" "$WORK/srv/games/files.bbs"
+
 "$BIN/lomarix-all" -h | grep -q LOMARIX_CFG || fail "the usage does not name LOMARIX_CFG"
 "$BIN/lomarix-all" >/dev/null
 RC=$?
