@@ -3,6 +3,7 @@
 //   standin x ... ARCHIVE MEMBER   extract MEMBER (any letter case) into the working directory
 //   standin a ... ARCHIVE MEMBER   append the file MEMBER to ARCHIVE
 //   standin echo ...               only log
+//   standin sleep [spawn] ...      sleep 30 s; with spawn, start a sleeping copy of itself first
 // With STANDIN_LOG set, every run appends its argument vector there, one "[arg]" per line.
 #include <cctype>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <windows.h>
 
 namespace {
 
@@ -71,6 +74,23 @@ int main(int argc, char** argv) {
   if (argc < 2) return 1;
   std::string mode = argv[1];
   if (mode == "echo") return 0;
+  if (mode == "sleep") {
+    if (argc > 2 && std::strcmp(argv[2], "spawn") == 0) {
+      char self[MAX_PATH];
+      GetModuleFileNameA(nullptr, self, MAX_PATH);
+      std::string line = std::string("\"") + self + "\" sleep";
+      STARTUPINFOA startup{};
+      startup.cb = sizeof startup;
+      PROCESS_INFORMATION process{};
+      if (CreateProcessA(self, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                         &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+      }
+    }
+    Sleep(30000);
+    return 0;
+  }
   if (argc < 4) return 1;
   if (mode == "x") return Extract(argv[argc - 2], argv[argc - 1]);
   if (mode == "a") return Add(argv[argc - 2], argv[argc - 1]);
