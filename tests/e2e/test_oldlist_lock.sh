@@ -19,7 +19,7 @@ cat >"$BIN/unpack-slow" <<'SH'
 if [ -n "${GATE:-}" ] && [ -e "$GATE" ] && [ ! -e "$GATE.reached" ]; then
   : >"$GATE.reached"
   i=0
-  while [ -e "$GATE" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+  while [ -e "$GATE" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
 fi
 exit 0
 SH
@@ -42,7 +42,7 @@ config
 : >"$GATE"
 (cd "$AREA" && "$BIN/lomarix" >"$WORK/first.stdout" 2>&1) &
 first=$!
-for _ in $(seq 100); do [ -e "$GATE.reached" ] && break; sleep 0.05; done
+for _ in $(seq 200); do [ -e "$GATE.reached" ] && break; sleep 0.05; done
 [ -e "$GATE.reached" ] || fail "the first run did not reach its unpacker"
 before=$(snapshot)
 run_lomarix
@@ -76,9 +76,9 @@ done
 # a BBS script holds the lock while it appends an entry, as the README shows.
 config LOCKWAIT=20
 touch "$AREA/NEW.TXT"
-(cd "$AREA" && flock .files.bbs.lock sh -c 'sleep 1; printf "NEW.TXT      Appended by the BBS\r\n" >>files.bbs') &
+(cd "$AREA" && flock .files.bbs.lock sh -c ': >"$1"; sleep 1; printf "NEW.TXT      Appended by the BBS\r\n" >>files.bbs' sh "$WORK/held") &
 script=$!
-sleep 0.3
+for _ in $(seq 200); do [ -e "$WORK/held" ] && break; sleep 0.05; done
 run_lomarix
 wait "$script"
 expect_rc 0
@@ -91,7 +91,7 @@ config LOCKWAIT=0
 : >"$GATE"
 (cd "$AREA" && exec "$BIN/lomarix" >/dev/null 2>&1) &
 first=$!
-for _ in $(seq 100); do [ -e "$GATE.reached" ] && break; sleep 0.05; done
+for _ in $(seq 200); do [ -e "$GATE.reached" ] && break; sleep 0.05; done
 kill -KILL "$first"
 wait "$first" 2>/dev/null
 rm -f "$GATE" "$GATE.reached"
@@ -105,9 +105,9 @@ tail -1 "$WORK/stdout" | grep -qx " Files: 60 / dized: 60" || fail "after the ki
 # another directory; it is hidden, so it is never listed.
 mkdir "$WORK/lists"
 config "BBSFILE=$WORK/lists/AREA1.BBS" LOCKWAIT=0
-(flock "$WORK/lists/.area1.bbs.lock" sleep 2) &
+(flock "$WORK/lists/.area1.bbs.lock" sh -c ': >"$1"; sleep 2' sh "$WORK/held2") &
 holder=$!
-sleep 0.3
+for _ in $(seq 200); do [ -e "$WORK/held2" ] && break; sleep 0.05; done
 run_lomarix
 expect_rc 1
 expect_stdout "${BANNER}$WORK/lists/AREA1.BBS is in use by another run (lock $WORK/lists/.area1.bbs.lock); nothing was changed"$'\n'
