@@ -572,6 +572,30 @@ struct ChildStreams {
   ChildStreams& operator=(const ChildStreams&) = delete;
 };
 
+// How often the working directory is looked at while a child with a file limit runs.
+constexpr DWORD kFileLimitPollMs = 20;
+// A child ended at the file limit counts as failed, as one killed by SIGXFSZ does on POSIX.
+constexpr int kChildStoppedBySize = 128 + 25;
+
+// True when a file of the working directory has reached the given size.
+bool WorkingDirHolds(std::uint64_t bytes) {
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(L"*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool reached = false;
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    // The directory's own record of the size lags behind a file still open for writing on
+    // NTFS; the file's attributes do not.
+    WIN32_FILE_ATTRIBUTE_DATA now;
+    if (!GetFileAttributesExW(entry.cFileName, GetFileExInfoStandard, &now)) continue;
+    std::uint64_t size = (static_cast<std::uint64_t>(now.nFileSizeHigh) << 32) | now.nFileSizeLow;
+    reached = size >= bytes;
+  } while (!reached && FindNextFileW(search, &entry));
+  FindClose(search);
+  return reached;
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) {
@@ -622,14 +646,34 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) 
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
 
-  // Windows has no limit on the size of the files a process writes; the time limit holds.
-  DWORD wait_ms = limits.seconds > 0 ? static_cast<DWORD>(limits.seconds) * 1000 : INFINITE;
-  if (WaitForSingleObject(process.hProcess, wait_ms) == WAIT_TIMEOUT) {
+  // Windows has no limit on the size of the files a process writes: the files of the working
+  // directory, where an unpacker extracts, are looked at while it runs, and the child ends
+  // when one reaches the limit.
+  auto end_job = [&] {
     if (job == nullptr || !TerminateJobObject(job, 1)) TerminateProcess(process.hProcess, 1);
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hProcess);
     if (job != nullptr) CloseHandle(job);
-    return kChildTimedOut;
+  };
+  const ULONGLONG start = GetTickCount64();
+  const ULONGLONG limit_ms = static_cast<ULONGLONG>(limits.seconds) * 1000;
+  for (;;) {
+    DWORD slice = INFINITE;
+    if (limits.file_bytes > 0) slice = kFileLimitPollMs;
+    if (limits.seconds > 0) {
+      ULONGLONG spent = GetTickCount64() - start;
+      DWORD left = spent >= limit_ms ? 0 : static_cast<DWORD>(limit_ms - spent);
+      if (slice == INFINITE || left < slice) slice = left;
+    }
+    if (WaitForSingleObject(process.hProcess, slice) != WAIT_TIMEOUT) break;
+    if (limits.seconds > 0 && GetTickCount64() - start >= limit_ms) {
+      end_job();
+      return kChildTimedOut;
+    }
+    if (limits.file_bytes > 0 && WorkingDirHolds(limits.file_bytes)) {
+      end_job();
+      return kChildStoppedBySize;
+    }
   }
   DWORD code = 0;
   if (!GetExitCodeProcess(process.hProcess, &code)) code = 1;

@@ -4,6 +4,7 @@
 //   standin a ... ARCHIVE MEMBER   append the file MEMBER to ARCHIVE
 //   standin echo ...               only log
 //   standin sleep [spawn] ...      sleep 30 s; with spawn, start a sleeping copy of itself first
+//   standin fill ... MEMBER        write 256 MiB into MEMBER, then log "filled"
 // With STANDIN_LOG set, every run appends its argument vector there, one "[arg]" per line.
 #include <cctype>
 #include <cstdio>
@@ -92,6 +93,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc < 4) return 1;
+  if (mode == "fill") {
+    std::ofstream out(argv[argc - 1], std::ios::binary);
+    std::string chunk(1 << 20, 'x');
+    for (int i = 0; i < 256 && out; ++i) out.write(chunk.data(), chunk.size());
+    out.close();
+    if (const char* log_path = std::getenv("STANDIN_LOG")) {
+      std::ofstream(log_path, std::ios::app) << "filled\n";
+    }
+    return 0;
+  }
   if (mode == "x") return Extract(argv[argc - 2], argv[argc - 1]);
   if (mode == "a") return Add(argv[argc - 2], argv[argc - 1]);
   return 1;
