@@ -65,25 +65,38 @@ std::string Narrow(const std::wstring& text) { return Narrow(text.data(), text.s
 wchar_t g_private_dir[MAX_PATH + 64] = L"";
 wchar_t g_private_parent[MAX_PATH + 64] = L"";
 
+// Also called from the break handler while the main thread is held where it stood, maybe
+// inside the heap: nothing here allocates.
 void RemovePrivateDir() {
   if (g_private_dir[0] == L'\0') return;
   // A directory that is some process's working directory cannot be removed.
   SetCurrentDirectoryW(g_private_parent);
-  std::wstring pattern = std::wstring(g_private_dir) + L"\\*";
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      std::wstring path = std::wstring(g_private_dir) + L"\\" + entry.cFileName;
-      if (!DeleteFileW(path.c_str())) {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+  static wchar_t path[MAX_PATH + 64 + MAX_PATH + 2];
+  std::size_t dir_length = std::wcslen(g_private_dir);
+  std::wmemcpy(path, g_private_dir, dir_length);
+  path[dir_length] = L'\\';
+  path[dir_length + 1] = L'*';
+  path[dir_length + 2] = L'\0';
+  // Files that a child just ended still holds go a moment later.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    WIN32_FIND_DATAW entry;
+    path[dir_length + 1] = L'*';
+    path[dir_length + 2] = L'\0';
+    HANDLE search = FindFirstFileW(path, &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        std::wcscpy(path + dir_length + 1, entry.cFileName);
+        if (!DeleteFileW(path)) {
+          SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+          DeleteFileW(path);
+        }
+      } while (FindNextFileW(search, &entry));
+      FindClose(search);
+    }
+    if (RemoveDirectoryW(g_private_dir) || GetLastError() == ERROR_FILE_NOT_FOUND) break;
+    Sleep(50);
   }
-  RemoveDirectoryW(g_private_dir);
   g_private_dir[0] = L'\0';
 }
 
@@ -91,8 +104,38 @@ void RemovePrivateDir() {
 volatile LONG g_hold_breaks = 0;
 volatile LONG g_held_break = 0;
 
-[[noreturn]] void EndOnBreak() {
-  std::fflush(stdout);
+// The child that runs now, so that a break ends it before the private directory goes: a
+// directory in which a process works cannot be removed.
+HANDLE volatile g_running_job = nullptr;
+HANDLE volatile g_running_process = nullptr;
+
+HANDLE g_main_thread = nullptr;
+
+// Ends the program on a console break. From the handler's own thread the main thread is held
+// first, so that it neither goes on with the run nor writes half a list while the child and the
+// private directory go; its buffered console output is then lost, not flushed under a lock it
+// may hold.
+[[noreturn]] void EndOnBreak(bool from_handler) {
+  if (from_handler && g_main_thread != nullptr) {
+    SuspendThread(g_main_thread);
+  } else {
+    std::fflush(stdout);
+  }
+  HANDLE job = InterlockedExchangePointer(const_cast<PVOID*>(&g_running_job), nullptr);
+  HANDLE process = InterlockedExchangePointer(const_cast<PVOID*>(&g_running_process), nullptr);
+  if (job != nullptr) {
+    TerminateJobObject(job, STATUS_CONTROL_C_EXIT);
+    for (int waited = 0; waited < 40; ++waited) {
+      JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+      if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                     nullptr) ||
+          info.ActiveProcesses == 0) {
+        break;
+      }
+      Sleep(50);
+    }
+  }
+  if (process != nullptr) WaitForSingleObject(process, 2000);
   RemovePrivateDir();
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   for (;;) Sleep(INFINITE);
@@ -103,13 +146,15 @@ BOOL WINAPI OnConsoleBreak(DWORD) {
     InterlockedExchange(&g_held_break, 1);
     return TRUE;
   }
-  EndOnBreak();
+  EndOnBreak(true);
 }
 
 bool g_break_handler_set = false;
 
 void CatchConsoleBreaks() {
   if (g_break_handler_set) return;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread,
+                  0, FALSE, DUPLICATE_SAME_ACCESS);
   g_break_handler_set = SetConsoleCtrlHandler(OnConsoleBreak, TRUE) != 0;
 }
 
@@ -643,13 +688,20 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) 
     return -1;
   }
   if (job != nullptr) AssignProcessToJobObject(job, process.hProcess);
+  InterlockedExchangePointer(const_cast<PVOID*>(&g_running_process), process.hProcess);
+  InterlockedExchangePointer(const_cast<PVOID*>(&g_running_job), job);
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
 
   // Windows has no limit on the size of the files a process writes: the files of the working
   // directory, where an unpacker extracts, are looked at while it runs, and the child ends
   // when one reaches the limit.
+  auto forget_child = [] {
+    InterlockedExchangePointer(const_cast<PVOID*>(&g_running_job), nullptr);
+    InterlockedExchangePointer(const_cast<PVOID*>(&g_running_process), nullptr);
+  };
   auto end_job = [&] {
+    forget_child();
     if (job == nullptr || !TerminateJobObject(job, 1)) TerminateProcess(process.hProcess, 1);
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hProcess);
@@ -675,6 +727,7 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) 
       return kChildStoppedBySize;
     }
   }
+  forget_child();
   DWORD code = 0;
   if (!GetExitCodeProcess(process.hProcess, &code)) code = 1;
   CloseHandle(process.hProcess);
@@ -802,7 +855,7 @@ void HoldTerminatingSignals() {
 
 void ReleaseTerminatingSignals() {
   InterlockedExchange(&g_hold_breaks, 0);
-  if (InterlockedCompareExchange(&g_held_break, 0, 0) != 0) EndOnBreak();
+  if (InterlockedCompareExchange(&g_held_break, 0, 0) != 0) EndOnBreak(false);
 }
 
 [[noreturn]] void ExitProcess(int code) {
