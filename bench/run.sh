@@ -42,10 +42,10 @@ done
 
 if [ "$smoke" = 1 ]; then
   small=20 large=200 huge=500 archives=5 big_archives=3 big_kib=64 runs_fast=1 runs_slow=1
-  read_archives=5
+  read_archives=5 cached=5
 else
   small=10000 large=100000 huge=1000000 archives=1000 big_archives=200 big_kib=1024
-  read_archives=2000
+  read_archives=2000 cached=10000
 fi
 
 if [ -z "$program" ]; then
@@ -157,6 +157,7 @@ make_archive_area() {
 }
 make_archive_area "$WORK/zip_diz" "$WORK/tpl_diz.zip"
 make_archive_area "$WORK/zip_sdi" "$WORK/tpl_sdi.zip"
+make_archive_area "$WORK/zip_cache" "$WORK/tpl_diz.zip" "$cached"
 
 # The add mode's area: archives without file_id.diz and a list of them with two-line
 # descriptions at column 14; reset from the pristine copy before every run.
@@ -217,6 +218,8 @@ make_bin bin_shipped
 make_bin bin_external BUILTINREAD=N
 make_bin bin_altdiz ALTDIZ=desc.sdi BUILTINREAD=N
 make_bin bin_builtin BUILTINREAD=Y
+make_bin bin_cache_n BUILTINREAD=N "DIZCACHE=$WORK/cache_n.dat"
+make_bin bin_cache_y BUILTINREAD=Y "DIZCACHE=$WORK/cache_y.dat"
 
 # --- Measuring ---
 declare -A SAMPLES OWN RSS WHAT FILES RESULT SCEN
@@ -424,6 +427,21 @@ check_index() {
   RESULT[index]="$(grep -o 'Description exported: [0-9]*' "$WORK/index.stdout" || echo "no count"), $(grep -c '' "$WORK/index_area/index.htm") page lines"
 }
 
+# Scenario 7: a second run over unchanged archives with the description cache, against the
+# first; without the built-in reader (every archive costs an unpacker run, as ARJ does) and
+# with it. Each round runs the first run (no cache) and then the second.
+for reader in n y; do
+  what="unpacker for every archive"
+  [ $reader = y ] && what="built-in reader"
+  define_case cache_cold_$reader 7 "first run, DIZCACHE, $what" "$cached"
+  define_case cache_warm_$reader 7 "second run, unchanged archives, $what" "$cached"
+  eval "run_cache_cold_$reader() { rm -f '$WORK/zip_cache/files.bbs' '$WORK/cache_$reader.dat';
+    timed cache_cold_$reader '$WORK/zip_cache' '$WORK/bin_cache_$reader/lomarix'; }"
+  eval "run_cache_warm_$reader() { timed cache_warm_$reader '$WORK/zip_cache' '$WORK/bin_cache_$reader/lomarix'; }"
+  eval "check_cache_cold_$reader() { expect_stderr_empty cache_cold_$reader; RESULT[cache_cold_$reader]=\$(summary_of cache_cold_$reader); }"
+  eval "check_cache_warm_$reader() { expect_stderr_empty cache_warm_$reader; RESULT[cache_warm_$reader]=\$(summary_of cache_warm_$reader); }"
+done
+
 echo "Measuring (load $(cut -d' ' -f1-3 /proc/loadavg)) ..."
 rounds "$runs_fast" "plain_${small}_unsorted" "plain_${small}_sorted"
 rounds "$runs_slow" "plain_${large}_unsorted" "plain_${large}_sorted" "floor_$large"
@@ -434,6 +452,8 @@ rounds "$runs_fast" add_f loop_add loop_add_w
 rounds "$runs_fast" add_big loop_big
 rounds "$runs_fast" index
 for f in zip lzh 7z; do rounds "$runs_fast" "read_$f" "loop_read_$f" "floor_read_$f"; done
+rounds "$runs_slow" cache_cold_n cache_warm_n
+rounds "$runs_fast" cache_cold_y cache_warm_y
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # --- The table ---
@@ -524,6 +544,9 @@ for f in zip lzh 7z; do
   ratio_row 6 "ratio program / unpacker loop, ${f^^}" "read_$f" "loop_read_$f" "$limit"
   ratio_row 6 "ratio program / libarchive floor, ${f^^}" "read_$f" "floor_read_$f" -
 done
+for key in cache_cold_n cache_warm_n cache_cold_y cache_warm_y; do case_row $key; done
+ratio_row 7 "ratio second / first run, unpacker for every archive" cache_warm_n cache_cold_n 0.02
+ratio_row 7 "ratio second / first run, built-in reader" cache_warm_y cache_cold_y -
 
 {
   echo "Lomarix benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')$( [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ] && echo ' (work tree changed)')"

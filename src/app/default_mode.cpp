@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "archive/description_cache.h"
 #include "core/fatal.h"
 #include "core/run.h"
 #include "filelist/dropped_entries.h"
@@ -54,6 +55,37 @@ void ReportDroppedEntries(Run& run) {
   for (const DroppedEntry& entry : DroppedEntries(old_names, run.report.listed(), in_area)) {
     run.report.Dropped(entry.name, entry.reason);
   }
+}
+
+// The cache file of DIZCACHE as an absolute path; a relative one lies in the area.
+std::string CachePath(const Run& run) {
+  const std::string& path = run.settings.diz_cache;
+  bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' ||
+                                    (path.size() > 2 && path[1] == ':'));
+  if (path.empty() || absolute) return path;
+  return StartDirPath(run, path);
+}
+
+// Reads the cache; one that cannot be trusted is named on the console and the run goes on
+// without what it held.
+void LoadCache(Run& run, const std::string& path) {
+  run.diz_cache = std::make_shared<DescriptionCache>();
+  const char* why = nullptr;
+  switch (run.diz_cache->Load(path)) {
+    case DescriptionCache::LoadResult::kMissing:
+    case DescriptionCache::LoadResult::kLoaded:
+      return;
+    case DescriptionCache::LoadResult::kDamaged:
+      why = "is damaged";
+      break;
+    case DescriptionCache::LoadResult::kOtherVersion:
+      why = "was written by another version";
+      break;
+    case DescriptionCache::LoadResult::kUnreadable:
+      why = "cannot be read";
+      break;
+  }
+  std::printf("Description cache %s %s; every archive is read again\n", path.c_str(), why);
 }
 
 }  // namespace
@@ -179,11 +211,22 @@ void RunDefaultMode(Run& run) {
   if (!run.list_file.Create(list)) FatalError("Error create file");
 
   run.area = std::make_unique<platform::OpenDirectory>(run.start_dir);
+  std::string cache_path = CachePath(run);
+  // A cache file kept in the area is no file of the area.
+  std::string cache_name;
+  if (!cache_path.empty()) {
+    LoadCache(run, cache_path);
+    std::size_t name = LastPathComponent(cache_path);
+    std::string dir = cache_path.substr(0, name);
+    DropTrailingBackslash(dir);
+    if (dir == run.start_dir) cache_name = cache_path.substr(name);
+  }
   FileScanner scanner;
   scanner.StartScan(settings);
   for (;;) {
     const std::string& name = scanner.NextFileName();
     if (name.empty()) break;
+    if (!cache_name.empty() && name == cache_name) continue;
     if (!NameFitsList(name)) {
       // The list readers could not read such a name back as an entry's first word.
       bool too_long = name.size() > 12;
@@ -205,6 +248,13 @@ void RunDefaultMode(Run& run) {
 
   if (settings.create_bak_desc == 'N' && run.backup_made && !keep_backup) {
     RemoveFile(run.previous_list_path);
+  }
+  // Only a run whose list is complete replaces the cache: a run that ends before keeps the
+  // old one whole.
+  if (run.diz_cache &&
+      !platform::WriteFileAtomically(cache_path,
+                                       run.diz_cache->Serialize(cache_path, run.start_dir))) {
+    std::printf("Error write description cache %s\n", cache_path.c_str());
   }
   std::printf("\n Files: %lu / dized: %lu\n", static_cast<unsigned long>(run.counters.files),
               static_cast<unsigned long>(run.counters.dized));

@@ -150,6 +150,12 @@ bool Parser::Take(const char* line) {
     if (!word.empty()) settings_.report_file = PathFromConfig(word);
     return true;
   }
+  if ((value = MatchWordKey(line, "DIZCACHE=")) != nullptr) {
+    std::string word = Word(value);
+    if (word.empty()) return false;
+    settings_.diz_cache = PathFromConfig(word);
+    return true;
+  }
   if ((value = MatchKeyPrefix(line, "ALTDIZ=")) != nullptr) {
     AppendToStringList(settings_.alt_diz, value);
     return true;

@@ -28,6 +28,8 @@ struct Settings {
   char hide_stdout = 'Y';
   // Y: archive members are read in-process, the unpacker only where that cannot be done.
   bool builtin_read = false;
+  // The description cache file for re-runs; empty: no cache.
+  std::string diz_cache;
   char sort_files = 'N';
   char diz_left = 'N';
   char create_bak_desc = 'N';

@@ -15,6 +15,7 @@
 namespace lomarix {
 
 class PreviousList;
+class DescriptionCache;
 
 constexpr std::size_t kDescriptionBufferSize = 16384;
 
@@ -57,6 +58,8 @@ struct Run {
   // then looked up relative to it.
   std::unique_ptr<platform::OpenDirectory> area;
   RunReport report;  // on when REPORTFILE names a file
+  // The description cache of DIZCACHE, when it is set (default mode).
+  std::shared_ptr<DescriptionCache> diz_cache;
 };
 
 // A Run with its description buffer allocated, for the entry and for tests.

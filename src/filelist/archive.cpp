@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "archive/builtin_reader.h"
+#include "archive/description_cache.h"
 #include "archive/unpacker.h"
 #include "core/fatal.h"
 #include "core/run.h"
 #include "filelist/description_file.h"
 #include "platform/os.h"
 #include "util/paths.h"
+#include "util/text_file.h"
 #include "util/text_lines.h"
 
 namespace lomarix {
@@ -18,6 +20,39 @@ namespace {
 const FormatEntry* MemberFormat(const Run& run, const std::string& member) {
   std::uint8_t member_format = run.formats.Find(member);
   return member_format == kNoFormat ? nullptr : &run.formats.entries[member_format];
+}
+
+// The archive's cache entry, or nullptr when there is no cache or the archive cannot be
+// looked up (it is then read as without a cache).
+CachedArchive* CacheEntry(Run& run, const std::string& name, const FormatEntry& entry) {
+  if (!run.diz_cache || !run.area) return nullptr;
+  platform::FileIdentity identity;
+  if (!run.area->Identity(name, identity)) return nullptr;
+  return &run.diz_cache->Open(StartDirPath(run, name), identity,
+                              ExtractionRecipe(entry.unpacker, entry.extract,
+                                               run.settings.builtin_read));
+}
+
+// What the unpacker left in TMPDIR, for the cache: the bytes, or that there was nothing.
+void RememberExtracted(CachedArchive& cached, const std::string& member, int status,
+                       const std::string& temp_path) {
+  // A killed or timed-out unpacker says nothing about the archive.
+  if (status < 0 || status >= 128) {
+    cached.spoiled = true;
+    return;
+  }
+  LineReader reader;
+  if (!reader.Open(temp_path, FileMode::kBytes)) {
+    cached.Remember(member, false, std::string());
+    return;
+  }
+  if (reader.Size() > static_cast<long>(kCachedMemberCap)) {
+    cached.spoiled = true;
+    return;
+  }
+  std::string bytes;
+  reader.ReadRest(bytes);
+  cached.Remember(member, true, std::move(bytes));
 }
 
 }  // namespace
@@ -31,6 +66,7 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
   }
   if (entry.kind != FormatKind::kArchive) return 0;
 
+  CachedArchive* cached = CacheEntry(run, name, entry);
   for (const std::string& alt_name : run.settings.alt_diz) {
     if (alt_name.empty()) break;
     std::string member = alt_name;
@@ -46,10 +82,29 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
     // archive named like quake[2].zip: it would extract other members.
     if (member != alt_name && HasPatternCharacters(member)) continue;
 
+    // An unchanged archive gives what it gave last time, read from the same bytes.
+    if (const CachedMember* known = cached != nullptr ? cached->Member(member) : nullptr) {
+      if (!known->found) continue;
+      std::uint16_t result = static_cast<std::uint16_t>(ReadDescriptionBytes(
+          run.description, run.settings.terminators, known->bytes, MemberFormat(run, member)));
+      if (result != 0) return result;
+      continue;
+    }
+
     if (run.settings.builtin_read) {
       MemberRead read = ReadArchiveMember(StartDirPath(run, name), member);
-      if (read.status == MemberStatus::kNothing) continue;
+      if (read.status == MemberStatus::kNothing) {
+        if (cached != nullptr) cached->Remember(member, false, std::string());
+        continue;
+      }
       if (read.status == MemberStatus::kFound) {
+        if (cached != nullptr) {
+          if (read.cut) {
+            cached->spoiled = true;
+          } else {
+            cached->Remember(member, true, read.bytes);
+          }
+        }
         std::uint16_t result = static_cast<std::uint16_t>(
             ReadDescriptionBytes(run.description, run.settings.terminators,
                                  std::move(read.bytes), MemberFormat(run, member)));
@@ -64,6 +119,7 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
 
     int extracted = ExtractFromArchive(run, name, format_index, member);
     if (extracted == -1 || extracted == platform::kChildTimedOut) {
+      if (cached != nullptr) cached->spoiled = true;
       if (extracted == -1) {
         std::fputs(" Archiver error", stdout);
         run.report.ArchiverError(name, member, entry.unpacker);
@@ -75,6 +131,7 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
       return kArchiverNotStarted;
     }
     std::string temp_path = run.settings.tmp_dir + member;
+    if (cached != nullptr) RememberExtracted(*cached, member, extracted, temp_path);
     std::uint16_t result = static_cast<std::uint16_t>(ReadDescriptionFile(
         run.description, run.settings.terminators, temp_path, MemberFormat(run, member)));
     RemoveExtracted(temp_path);

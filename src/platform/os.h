@@ -85,6 +85,25 @@ struct FileFacts {
 };
 FileFacts GetFileFacts(const std::string& path);
 
+// A file's identity as far as its metadata tells: a rewrite, a replacement or a touch
+// changes at least one field. Times in nanoseconds.
+struct FileIdentity {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t device = 0;
+  bool operator==(const FileIdentity& o) const {
+    return size == o.size && modified_ns == o.modified_ns && changed_ns == o.changed_ns &&
+           inode == o.inode && device == o.device;
+  }
+};
+
+// False only when nothing at all has the name (a file that cannot be read still exists).
+bool PathExists(const std::string& path);
+// True when the path names a directory.
+bool IsDirectory(const std::string& path);
+
 // A directory held open, so that the facts of its files cost one lookup of the name each
 // instead of a walk of the whole path.
 class OpenDirectory {
@@ -96,6 +115,8 @@ class OpenDirectory {
   bool IsOpen() const { return fd_ >= 0; }
   // As GetFileFacts for a file of this directory.
   FileFacts Facts(const std::string& name) const;
+  // What tells one version of a file from another; false when it cannot be looked up.
+  bool Identity(const std::string& name, FileIdentity& identity) const;
 
  private:
   int fd_ = -1;

@@ -462,6 +462,27 @@ FileFacts OpenDirectory::Facts(const std::string& name) const {
   return FactsAt(fd_ < 0 ? AT_FDCWD : fd_, name.c_str());
 }
 
+bool OpenDirectory::Identity(const std::string& name, FileIdentity& identity) const {
+  struct stat st;
+  if (fstatat(fd_ < 0 ? AT_FDCWD : fd_, name.c_str(), &st, 0) != 0) return false;
+  identity.size = static_cast<std::uint64_t>(st.st_size);
+  identity.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  identity.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  identity.inode = static_cast<std::uint64_t>(st.st_ino);
+  identity.device = static_cast<std::uint64_t>(st.st_dev);
+  return true;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 struct DirectorySearch::State {
   DIR* dir = nullptr;
 };

@@ -459,6 +459,40 @@ FileFacts OpenDirectory::Facts(const std::string& name) const {
   return GetFileFacts(fd_ < 0 ? name : prefix_ + name);
 }
 
+bool OpenDirectory::Identity(const std::string& name, FileIdentity& identity) const {
+  std::wstring wide = Wide(fd_ < 0 ? name : prefix_ + name);
+  HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool ok = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!ok) return false;
+  auto ticks = [](const FILETIME& time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                     time.dwLowDateTime) * 100;
+  };
+  identity.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  identity.modified_ns = ticks(info.ftLastWriteTime);
+  // Windows keeps no change time; a copy put in the old one's place is created anew.
+  identity.changed_ns = ticks(info.ftCreationTime);
+  identity.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.device = info.dwVolumeSerialNumber;
+  return true;
+}
+
+bool PathExists(const std::string& path) {
+  if (GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+bool IsDirectory(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 struct DirectorySearch::State {
   HANDLE search = INVALID_HANDLE_VALUE;
   bool first = true;

@@ -1,0 +1,226 @@
+#include "archive/description_cache.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "util/paths.h"
+#include "util/text_file.h"
+
+namespace lomarix {
+
+namespace {
+
+constexpr char kMagic[] = "Lomarix description cache\n";
+constexpr std::size_t kMagicLength = sizeof kMagic - 1;
+// Raised whenever the layout or the meaning of an entry changes.
+constexpr std::uint32_t kVersion = 1;
+// Sanity bounds of a file that no run of ours writes beyond.
+constexpr std::uint32_t kMaxMembers = 1024;
+constexpr std::uint32_t kMaxText = 1u << 16;
+
+std::uint64_t Checksum(const char* data, std::size_t length) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (std::size_t i = 0; i < length; ++i) {
+    hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+  }
+  return hash;
+}
+
+void PutNumber(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void PutText(std::string& out, const std::string& text) {
+  PutNumber(out, text.size(), 4);
+  out += text;
+}
+
+class Cursor {
+ public:
+  Cursor(const char* at, const char* end) : at_(at), end_(end) {}
+  bool Number(std::uint64_t& value, int bytes) {
+    if (end_ - at_ < bytes) return false;
+    value = 0;
+    for (int i = 0; i < bytes; ++i) {
+      value |= static_cast<std::uint64_t>(static_cast<unsigned char>(at_[i])) << (8 * i);
+    }
+    at_ += bytes;
+    return true;
+  }
+  bool Text(std::string& text, std::uint64_t limit) {
+    std::uint64_t length;
+    if (!Number(length, 4) || length > limit || static_cast<std::uint64_t>(end_ - at_) < length) {
+      return false;
+    }
+    text.assign(at_, static_cast<std::size_t>(length));
+    at_ += length;
+    return true;
+  }
+  bool AtEnd() const { return at_ == end_; }
+
+ private:
+  const char* at_;
+  const char* end_;
+};
+
+// As the start directory is written: no separator at the end but the root's own.
+std::string DirectoryOf(const std::string& path) {
+  std::string dir = path.substr(0, LastPathComponent(path));
+  DropTrailingBackslash(dir);
+  return dir;
+}
+
+void PutArchive(std::string& out, const std::string& path, const CachedArchive& archive) {
+  PutText(out, path);
+  PutNumber(out, archive.identity.size, 8);
+  PutNumber(out, static_cast<std::uint64_t>(archive.identity.modified_ns), 8);
+  PutNumber(out, static_cast<std::uint64_t>(archive.identity.changed_ns), 8);
+  PutNumber(out, archive.identity.inode, 8);
+  PutNumber(out, archive.identity.device, 8);
+  PutText(out, archive.recipe);
+  PutNumber(out, archive.members.size(), 4);
+  for (const CachedMember& member : archive.members) {
+    PutText(out, member.name);
+    PutNumber(out, member.found ? 1 : 0, 1);
+    PutText(out, member.bytes);
+  }
+}
+
+}  // namespace
+
+const CachedMember* CachedArchive::Member(const std::string& name) const {
+  for (const CachedMember& member : members) {
+    if (member.name == name) return &member;
+  }
+  return nullptr;
+}
+
+void CachedArchive::Remember(const std::string& name, bool found, std::string bytes) {
+  if (bytes.size() > kCachedMemberCap || members.size() >= kMaxMembers) {
+    spoiled = true;
+    return;
+  }
+  members.push_back(CachedMember{name, found, std::move(bytes)});
+}
+
+std::string ExtractionRecipe(const std::string& unpacker, const std::string& extract,
+                             bool builtin_read) {
+  std::string recipe;
+  PutText(recipe, unpacker);
+  PutText(recipe, extract);
+  recipe += builtin_read ? 'Y' : 'N';
+  return recipe;
+}
+
+DescriptionCache::LoadResult DescriptionCache::Parse(const std::string& bytes) {
+  archives_.clear();
+  if (bytes.size() < kMagicLength + 4 + 8 ||
+      std::memcmp(bytes.data(), kMagic, kMagicLength) != 0) {
+    return LoadResult::kDamaged;
+  }
+  Cursor head(bytes.data() + kMagicLength, bytes.data() + bytes.size());
+  std::uint64_t version = 0;
+  head.Number(version, 4);
+  if (version != kVersion) return LoadResult::kOtherVersion;
+
+  const char* body_end = bytes.data() + bytes.size() - 8;
+  Cursor sum(body_end, bytes.data() + bytes.size());
+  std::uint64_t stored = 0;
+  sum.Number(stored, 8);
+  if (stored != Checksum(bytes.data(), bytes.size() - 8)) return LoadResult::kDamaged;
+
+  Cursor in(bytes.data() + kMagicLength + 4, body_end);
+  std::uint64_t count;
+  if (!in.Number(count, 4)) return LoadResult::kDamaged;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::string path;
+    CachedArchive archive;
+    std::uint64_t modified, changed, members;
+    if (!in.Text(path, kMaxText) || !in.Number(archive.identity.size, 8) ||
+        !in.Number(modified, 8) || !in.Number(changed, 8) ||
+        !in.Number(archive.identity.inode, 8) || !in.Number(archive.identity.device, 8) ||
+        !in.Text(archive.recipe, kMaxText) || !in.Number(members, 4) || members > kMaxMembers) {
+      archives_.clear();
+      return LoadResult::kDamaged;
+    }
+    archive.identity.modified_ns = static_cast<std::int64_t>(modified);
+    archive.identity.changed_ns = static_cast<std::int64_t>(changed);
+    for (std::uint64_t m = 0; m < members; ++m) {
+      CachedMember member;
+      std::uint64_t found;
+      if (!in.Text(member.name, kMaxText) || !in.Number(found, 1) || found > 1 ||
+          !in.Text(member.bytes, kCachedMemberCap)) {
+        archives_.clear();
+        return LoadResult::kDamaged;
+      }
+      member.found = found == 1;
+      archive.members.push_back(std::move(member));
+    }
+    archives_[path] = std::move(archive);
+  }
+  if (!in.AtEnd()) {
+    archives_.clear();
+    return LoadResult::kDamaged;
+  }
+  return LoadResult::kLoaded;
+}
+
+DescriptionCache::LoadResult DescriptionCache::Load(const std::string& path) {
+  archives_.clear();
+  if (!platform::PathExists(path)) return LoadResult::kMissing;
+  LineReader reader;
+  if (!reader.Open(path, FileMode::kBytes)) return LoadResult::kUnreadable;
+  std::string bytes;
+  reader.ReadRest(bytes);
+  return Parse(bytes);
+}
+
+CachedArchive& DescriptionCache::Open(const std::string& archive_path,
+                                      const platform::FileIdentity& identity,
+                                      const std::string& recipe) {
+  CachedArchive& archive = archives_[archive_path];
+  if (!(archive.identity == identity) || archive.recipe != recipe) {
+    archive = CachedArchive();
+    archive.identity = identity;
+    archive.recipe = recipe;
+  }
+  archive.seen = true;
+  return archive;
+}
+
+std::string DescriptionCache::Serialize(const std::string& cache_path,
+                                        const std::string& start_dir) const {
+  // Other areas' entries from the file as it is now; what this run read at its start, when
+  // the file cannot be read any more.
+  DescriptionCache now;
+  const std::map<std::string, CachedArchive>* others = &archives_;
+  if (now.Load(cache_path) == LoadResult::kLoaded) others = &now.archives_;
+
+  std::map<std::string, const CachedArchive*> kept;
+  std::map<std::string, bool> directory_exists;
+  for (const auto& [path, archive] : *others) {
+    std::string dir = DirectoryOf(path);
+    if (dir == start_dir) continue;
+    auto known = directory_exists.find(dir);
+    if (known == directory_exists.end()) {
+      known = directory_exists.emplace(dir, platform::IsDirectory(dir)).first;
+    }
+    // A vanished area's entries go; those of an existing one stay until its own run.
+    if (known->second) kept[path] = &archive;
+  }
+  for (const auto& [path, archive] : archives_) {
+    if (archive.seen && !archive.spoiled && !archive.members.empty() &&
+        DirectoryOf(path) == start_dir) {
+      kept[path] = &archive;
+    }
+  }
+
+  std::string out(kMagic, kMagicLength);
+  PutNumber(out, kVersion, 4);
+  PutNumber(out, kept.size(), 4);
+  for (const auto& [path, archive] : kept) PutArchive(out, path, *archive);
+  PutNumber(out, Checksum(out.data(), out.size()), 8);
+  return out;
+}
+
+}  // namespace lomarix

@@ -1,0 +1,61 @@
+// Descriptions remembered between runs: for each archive, what each description member asked
+// for gave (its bytes, or nothing), kept while the archive and the way it is read stay the
+// same, so that a nightly run need not read unchanged archives again.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+
+namespace lomarix {
+
+// A member bigger than this is not remembered; its archive is read on every run.
+constexpr std::size_t kCachedMemberCap = 64u << 10;
+
+struct CachedMember {
+  std::string name;  // as asked for
+  bool found = false;
+  std::string bytes;
+};
+
+struct CachedArchive {
+  platform::FileIdentity identity;
+  std::string recipe;  // what decides the extraction: unpacker, switches, built-in reader
+  std::vector<CachedMember> members;
+  bool seen = false;     // asked for in this run
+  bool spoiled = false;  // something in this run must not be remembered
+
+  const CachedMember* Member(const std::string& name) const;
+  void Remember(const std::string& name, bool found, std::string bytes);
+};
+
+class DescriptionCache {
+ public:
+  enum class LoadResult { kMissing, kLoaded, kDamaged, kOtherVersion, kUnreadable };
+
+  // Reads a cache file. Anything but kLoaded leaves the cache empty.
+  LoadResult Load(const std::string& path);
+  // The archive's entry, emptied first when the archive or its recipe changed; marked as seen.
+  CachedArchive& Open(const std::string& archive_path, const platform::FileIdentity& identity,
+                      const std::string& recipe);
+  // The file's bytes: what this run saw of the archives in `start_dir`, and the entries of
+  // other directories that still exist, from the file as it is now (another area's run may
+  // have written it meanwhile).
+  std::string Serialize(const std::string& cache_path, const std::string& start_dir) const;
+  // Parses the bytes of a cache file into this cache.
+  LoadResult Parse(const std::string& bytes);
+
+  std::size_t size() const { return archives_.size(); }
+
+ private:
+  std::map<std::string, CachedArchive> archives_;  // by the archive's full path
+};
+
+// The recipe of an archive format: the cache trusts an entry only for the same one.
+std::string ExtractionRecipe(const std::string& unpacker, const std::string& extract,
+                             bool builtin_read);
+
+}  // namespace lomarix
