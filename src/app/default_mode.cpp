@@ -60,9 +60,7 @@ void ReportDroppedEntries(Run& run) {
 // The cache file of DIZCACHE as an absolute path; a relative one lies in the area.
 std::string CachePath(const Run& run) {
   const std::string& path = run.settings.diz_cache;
-  bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' ||
-                                    (path.size() > 2 && path[1] == ':'));
-  if (path.empty() || absolute) return path;
+  if (path.empty() || IsAbsolutePath(path)) return path;
   return StartDirPath(run, path);
 }
 

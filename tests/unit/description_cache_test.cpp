@@ -21,14 +21,15 @@ platform::FileIdentity Identity(std::uint64_t size, std::int64_t modified) {
   return identity;
 }
 
+const std::string kSep(1, platform::kSeparator);
 const std::string kRecipe = ExtractionRecipe("/usr/bin/unzip", "-o -j", false);
 
 // A cache of two archives of `dir`, one with a found member and one without.
 std::string TwoArchives(const std::string& dir) {
   DescriptionCache cache;
-  CachedArchive& a = cache.Open(dir + "/A.ZIP", Identity(10, 1000), kRecipe);
+  CachedArchive& a = cache.Open(dir + kSep + "A.ZIP", Identity(10, 1000), kRecipe);
   a.Remember("file_id.diz", true, std::string("Game\r\n\0\x1a", 8));
-  CachedArchive& b = cache.Open(dir + "/B.ZIP", Identity(20, 2000), kRecipe);
+  CachedArchive& b = cache.Open(dir + kSep + "B.ZIP", Identity(20, 2000), kRecipe);
   b.Remember("file_id.diz", false, "");
   b.Remember("desc.sdi", true, "Other\r\n");
   return cache.Serialize("/nonexistent/cache", dir);
@@ -41,12 +42,12 @@ TEST(DescriptionCacheTest, WhatIsWrittenReadsBackAsItWas) {
   DescriptionCache cache;
   ASSERT_EQ(DescriptionCache::LoadResult::kLoaded, cache.Parse(bytes));
   EXPECT_EQ(2u, cache.size());
-  CachedArchive& b = cache.Open(dir + "/B.ZIP", Identity(20, 2000), kRecipe);
+  CachedArchive& b = cache.Open(dir + kSep + "B.ZIP", Identity(20, 2000), kRecipe);
   ASSERT_EQ(2u, b.members.size());
   EXPECT_FALSE(b.Member("file_id.diz")->found);
   EXPECT_EQ("Other\r\n", b.Member("desc.sdi")->bytes);
   EXPECT_EQ(nullptr, b.Member("DESC.SDI"));
-  CachedArchive& a = cache.Open(dir + "/A.ZIP", Identity(10, 1000), kRecipe);
+  CachedArchive& a = cache.Open(dir + kSep + "A.ZIP", Identity(10, 1000), kRecipe);
   EXPECT_EQ(std::string("Game\r\n\0\x1a", 8), a.Member("file_id.diz")->bytes);
   // Written again, the same bytes: nothing is lost or added on the way.
   EXPECT_EQ(bytes, cache.Serialize("/nonexistent/cache", dir));
@@ -115,32 +116,33 @@ TEST(DescriptionCacheTest, WhatIsKeptStaysBounded) {
   // What an earlier run of each area left.
   DescriptionCache earlier;
   for (const std::string& path :
-       {here + "/OLD.ZIP", here + "/KEPT.ZIP", other + "/X.ZIP", scratch.path().string() + "/gone/Y.ZIP"}) {
+       {here + kSep + "OLD.ZIP", here + kSep + "KEPT.ZIP", other + kSep + "X.ZIP",
+        (scratch.path() / "gone").string() + kSep + "Y.ZIP"}) {
     earlier.Open(path, Identity(1, 1), kRecipe).Remember("file_id.diz", true, "d");
   }
   std::ofstream(cache_path, std::ios::binary)
-      << earlier.Serialize("/nonexistent", scratch.path().string() + "/gone");
+      << earlier.Serialize("/nonexistent", (scratch.path() / "gone").string());
   DescriptionCache check;
   ASSERT_EQ(DescriptionCache::LoadResult::kLoaded, check.Load(cache_path));
   ASSERT_EQ(4u, check.size());
 
   DescriptionCache cache;
   ASSERT_EQ(DescriptionCache::LoadResult::kLoaded, cache.Load(cache_path));
-  cache.Open(here + "/KEPT.ZIP", Identity(1, 1), kRecipe);
-  cache.Open(here + "/NEW.ZIP", Identity(2, 2), kRecipe).Remember("file_id.diz", false, "");
-  CachedArchive& spoiled = cache.Open(here + "/HUGE.ZIP", Identity(3, 3), kRecipe);
+  cache.Open(here + kSep + "KEPT.ZIP", Identity(1, 1), kRecipe);
+  cache.Open(here + kSep + "NEW.ZIP", Identity(2, 2), kRecipe).Remember("file_id.diz", false, "");
+  CachedArchive& spoiled = cache.Open(here + kSep + "HUGE.ZIP", Identity(3, 3), kRecipe);
   spoiled.Remember("file_id.diz", true, std::string(kCachedMemberCap + 1, 'x'));
   EXPECT_TRUE(spoiled.spoiled);
-  cache.Open(here + "/DEAD.ZIP", Identity(4, 4), kRecipe).spoiled = true;
+  cache.Open(here + kSep + "DEAD.ZIP", Identity(4, 4), kRecipe).spoiled = true;
 
   DescriptionCache written;
   ASSERT_EQ(DescriptionCache::LoadResult::kLoaded,
             written.Parse(cache.Serialize(cache_path, here)));
   // Seen in this run, or of another area that still exists; the rest is gone.
   EXPECT_EQ(3u, written.size());
-  EXPECT_NE(nullptr, written.Open(here + "/KEPT.ZIP", Identity(1, 1), kRecipe).Member("file_id.diz"));
-  EXPECT_NE(nullptr, written.Open(here + "/NEW.ZIP", Identity(2, 2), kRecipe).Member("file_id.diz"));
-  EXPECT_NE(nullptr, written.Open(other + "/X.ZIP", Identity(1, 1), kRecipe).Member("file_id.diz"));
+  EXPECT_NE(nullptr, written.Open(here + kSep + "KEPT.ZIP", Identity(1, 1), kRecipe).Member("file_id.diz"));
+  EXPECT_NE(nullptr, written.Open(here + kSep + "NEW.ZIP", Identity(2, 2), kRecipe).Member("file_id.diz"));
+  EXPECT_NE(nullptr, written.Open(other + kSep + "X.ZIP", Identity(1, 1), kRecipe).Member("file_id.diz"));
 }
 
 }  // namespace
