@@ -770,11 +770,19 @@ std::string MakePrivateTempDir() {
   if (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
   pattern += "/lomarix.XXXXXX";
   if (pattern.size() >= sizeof g_private_dir) return "";
+  // The handlers come first, and a signal waits while the directory is made and its name
+  // stored: one that came in between would leave the directory behind.
+  CatchTerminatingSignals();
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int sig : kTerminatingSignals) sigaddset(&block, sig);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) return "";
-  std::strcpy(g_private_dir, buffer.data());
-  CatchTerminatingSignals();
+  bool made = mkdtemp(buffer.data()) != nullptr;
+  if (made) std::strcpy(g_private_dir, buffer.data());
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (!made) return "";
   std::atexit(RemovePrivateDir);
   return std::string(g_private_dir) + "/";
 }
