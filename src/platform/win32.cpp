@@ -350,7 +350,17 @@ bool ClearReadOnly(const std::string& path) {
 
 // Links need a privilege on Windows, whose unpackers do not read wildcards in an archive's
 // name anyway: the archive is named as it is.
-bool MakeSymbolicLink(const std::string&, const std::string&) { return false; }
+bool MakeSymbolicLink(const std::string& target, const std::string& link) {
+  // A symbolic link needs a privilege or the developer mode on Windows; a hard link, which
+  // serves a program that only reads the file as well, needs neither, so it comes first. It
+  // cannot reach another drive; there the symbolic link is tried. Neither is made over an
+  // existing name.
+  constexpr DWORD kAllowUnprivileged = 0x2;
+  std::wstring wide_target = Wide(target);
+  std::wstring wide_link = Wide(link);
+  if (CreateHardLinkW(wide_link.c_str(), wide_target.c_str(), nullptr)) return true;
+  return CreateSymbolicLinkW(wide_link.c_str(), wide_target.c_str(), kAllowUnprivileged) != 0;
+}
 
 bool RenameFile(const std::string& from, const std::string& to) {
   // As on POSIX the target is replaced, so an archive can be put back from its copy, also
