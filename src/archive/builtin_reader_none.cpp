@@ -12,8 +12,7 @@ MemberRead ReadArchiveMember(const std::string&, const std::string&, std::size_t
   return read;
 }
 
-MemberRead ReadArchiveMemberFromMemory(const void*, std::size_t, const std::string&,
-                                       std::size_t) {
+MemberRead ReadArchiveMemberFromMemory(const void*, std::size_t, const std::string&, std::size_t) {
   MemberRead read;
   read.status = MemberStatus::kCannotHandle;
   return read;

@@ -9,11 +9,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <climits>
 #include <cstdio>
@@ -39,7 +38,8 @@ constexpr char kUnrepresentable = '\x01';
 
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return std::wstring();
-  int size = MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  int size =
+      MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
   return wide;
@@ -153,8 +153,8 @@ bool g_break_handler_set = false;
 
 void CatchConsoleBreaks() {
   if (g_break_handler_set) return;
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread,
-                  0, FALSE, DUPLICATE_SAME_ACCESS);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
   g_break_handler_set = SetConsoleCtrlHandler(OnConsoleBreak, TRUE) != 0;
 }
 
@@ -182,7 +182,8 @@ FileDate LocalDate(const FILETIME& written) {
   SYSTEMTIME utc;
   SYSTEMTIME local;
   // The zone rules of that day, not of today: a summer date stays a summer date.
-  if (FileTimeToSystemTime(&written, &utc) && SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+  if (FileTimeToSystemTime(&written, &utc) &&
+      SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
     date.day = local.wDay;
     date.month = local.wMonth;
     date.year = local.wYear;
@@ -255,10 +256,10 @@ std::FILE* OpenForReading(const std::string& path) {
 }
 
 bool IsPlainFile(const std::string& path) {
-  HANDLE file = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   bool plain = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
@@ -345,7 +346,8 @@ bool ClearReadOnly(const std::string& path) {
   std::wstring wide = Wide(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  return SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != 0;
+  return SetFileAttributesW(wide.c_str(),
+                            attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != 0;
 }
 
 // Links need a privilege on Windows, whose unpackers do not read wildcards in an archive's
@@ -366,7 +368,8 @@ bool RenameFile(const std::string& from, const std::string& to) {
   // As on POSIX the target is replaced, so an archive can be put back from its copy, also
   // from a temporary directory on another drive.
   return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != 0;
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) !=
+         0;
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
@@ -383,7 +386,8 @@ HANDLE CreateTempBeside(const std::string& path, std::wstring& temp) {
   std::wstring stem = Wide(path.substr(0, base) + "." + path.substr(base) + ".");
   LARGE_INTEGER counter;
   QueryPerformanceCounter(&counter);
-  unsigned long long seed = static_cast<unsigned long long>(counter.QuadPart) ^ GetCurrentProcessId();
+  unsigned long long seed =
+      static_cast<unsigned long long>(counter.QuadPart) ^ GetCurrentProcessId();
   for (int attempt = 0; attempt < 100; ++attempt) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     wchar_t suffix[16];
@@ -722,8 +726,8 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) 
 
   HANDLE job = NewKillOnCloseJob();
   PROCESS_INFORMATION process{};
-  DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
-                (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  DWORD flags =
+      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
   BOOL started = CreateProcessW(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, flags,
                                 nullptr, nullptr, &startup.StartupInfo, &process);
   DeleteProcThreadAttributeList(attributes);

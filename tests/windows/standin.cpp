@@ -6,6 +6,8 @@
 //   standin sleep [spawn] ...      sleep 30 s; with spawn, start a sleeping copy of itself first
 //   standin fill ... MEMBER        write 256 MiB into MEMBER, then log "filled"
 // With STANDIN_LOG set, every run appends its argument vector there, one "[arg]" per line.
+#include <windows.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <windows.h>
 
 namespace {
 

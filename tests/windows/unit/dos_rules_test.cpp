@@ -9,10 +9,10 @@
 #include "app/config_path.h"
 #include "app/default_mode.h"
 #include "config/settings.h"
+#include "core/fatal.h"
 #include "filelist/scanner.h"
 #include "platform/os.h"
 #include "scratch_dir.h"
-#include "core/fatal.h"
 #include "util/paths.h"
 #include "util/text_lines.h"
 
@@ -158,8 +158,8 @@ TEST_F(DosDirectory, ChangeDirUpperCasesAndStepsTheDrive) {
 }
 
 TEST_F(DosDirectory, ScanYieldsUpperCaseNormalFiles) {
-  for (const char* name : {"Game.zip", "readme.txt", "RO.TXT", "hidden.txt", "system.txt",
-                           ".dotfile"}) {
+  for (const char* name :
+       {"Game.zip", "readme.txt", "RO.TXT", "hidden.txt", "system.txt", ".dotfile"}) {
     Touch(name);
   }
   ASSERT_TRUE(std::filesystem::create_directory("Subdir"));
