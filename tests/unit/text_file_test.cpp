@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
+
 namespace lomarix {
 namespace {
 
@@ -55,7 +57,8 @@ TEST(LineReaderTest, BlockReadingGivesWhatAByteAtATimeReaderGives) {
     }
     texts.push_back(text);
   }
-  std::string path = ::testing::TempDir() + "lomarix-text-file-test.txt";
+  lomarix::testing::ScratchDir scratch("text-file");
+  std::string path = (scratch.path() / "text.txt").string();
   for (const std::string& text : texts) {
     {
       std::FILE* file = std::fopen(path.c_str(), "wb");
