@@ -213,6 +213,9 @@ cp "$WORK/list_$large.bbs" "$WORK/index_area/files.bbs"
 make_bin bin_plain FILESIZE=B FILEDATE=Y SORTFILES=N
 make_bin bin_sorted FILESIZE=B FILEDATE=Y SORTFILES=Y
 make_bin bin_shipped
+# The UTF-8 page: code page 437 text converted, through the shipped UTF-8 template.
+make_bin bin_utf8 INDEX_CP=I
+cp "$root/lomarix-utf8.htm" "$WORK/bin_utf8/lomarix.htm"
 # Scenarios 2 and 3 measure the unpacker runs, which the shipped configuration keeps for the
 # archives its built-in reader cannot read.
 make_bin bin_external BUILTINREAD=N
@@ -426,6 +429,12 @@ check_index() {
   expect_stderr_empty index
   RESULT[index]="$(grep -o 'Description exported: [0-9]*' "$WORK/index.stdout" || echo "no count"), $(grep -c '' "$WORK/index_area/index.htm") page lines"
 }
+define_case index_utf8 5 "index mode, INDEX_CP=I (UTF-8 page), $large-entry list" "$large"
+run_index_utf8() { rm -f "$WORK/index_area/index.htm"; timed index_utf8 "$WORK/index_area" "$WORK/bin_utf8/lomarix" -i; }
+check_index_utf8() {
+  expect_stderr_empty index_utf8
+  RESULT[index_utf8]="$(grep -o 'Description exported: [0-9]*' "$WORK/index_utf8.stdout" || echo "no count"), $(grep -c '' "$WORK/index_area/index.htm") page lines"
+}
 
 # Scenario 7: a second run over unchanged archives with the description cache, against the
 # first; without the built-in reader (every archive costs an unpacker run, as ARJ does) and
@@ -450,7 +459,7 @@ rounds "$runs_fast" zip_diz loop_diz shell_diz
 rounds "$runs_fast" zip_sdi loop_sdi
 rounds "$runs_fast" add_f loop_add loop_add_w
 rounds "$runs_fast" add_big loop_big
-rounds "$runs_fast" index
+rounds "$runs_fast" index index_utf8
 for f in zip lzh 7z; do rounds "$runs_fast" "read_$f" "loop_read_$f" "floor_read_$f"; done
 rounds "$runs_slow" cache_cold_n cache_warm_n
 rounds "$runs_fast" cache_cold_y cache_warm_y
@@ -489,7 +498,7 @@ case_row() {
     "plain_${huge}_unsorted") mem=$(verdict "$mib" 199.999) ;;
     *) mem=$(verdict "$mib" 63.999) ;;
   esac
-  if [ "$key" = index ]; then
+  if [ "$key" = index ] || [ "$key" = index_utf8 ]; then
     target="< 2 s"
     judged=$(verdict "$wall" 1.999)
   fi
@@ -537,6 +546,7 @@ for key in add_big loop_big; do case_row $key; done
 ratio_row 4 "ratio program / packer loop, $big_kib KiB archives" add_big loop_big 1.10
 extra_cpu_row 4 add_big loop_big
 case_row index
+case_row index_utf8
 for f in zip lzh 7z; do
   for key in "read_$f" "loop_read_$f" "floor_read_$f"; do case_row "$key"; done
   limit=0.05
