@@ -15,8 +15,8 @@ if [ ! -f "$CSV" ]; then
 else
   head -n 1 "$CSV" | grep -q '^scenario,case,files,runs,wall_s,own_cpu_s,peak_mib,mem,files_per_s,ratio,target,verdict,result$' ||
     fail "results.csv has another header: $(head -n 1 "$CSV")"
-  # Thirty-one measured cases, twenty ratios and four figures of own CPU per archive.
-  [ "$(grep -c '' "$CSV")" = 56 ] || fail "results.csv has $(grep -c '' "$CSV") lines, expected 56"
+  # Thirty-two measured cases, twenty ratios and four figures of own CPU per archive.
+  [ "$(grep -c '' "$CSV")" = 57 ] || fail "results.csv has $(grep -c '' "$CSV") lines, expected 57"
   [ "$(grep -c '^[0-9],"\?ratio ' "$CSV")" = 20 ] || fail "results.csv lacks ratio rows"
   # The built-in reader's floor read every archive's member.
   [ "$(grep -c '5 of 5 archives hold file_id.diz' "$CSV")" = 3 ] || fail "the libarchive floor missed members"
