@@ -9,7 +9,6 @@
 #include "archive/description_cache.h"
 #include "core/fatal.h"
 #include "core/run.h"
-#include "filelist/dropped_entries.h"
 #include "filelist/list_guard.h"
 #include "filelist/list_writer.h"
 #include "filelist/previous_list.h"
@@ -42,18 +41,30 @@ std::string FindInStartDir(const std::string& name) { return FindNameIgnoringCas
   FatalError("Error write filelist");
 }
 
-// The old entries that no listed file took: their descriptions are not in the new list.
+// The old entries that no listed file took: their descriptions are not in the new list. One
+// whose file is still in the area, in any letter case, was left out of the list on purpose
+// (EXCEPTFILE) or skipped; the area is read once, for those names only.
 void ReportDroppedEntries(Run& run) {
-  std::vector<std::string> old_names = PreviousListEntryNames(run);
-  if (old_names.empty()) return;
-  std::unordered_set<std::string> area;
-  platform::DirectorySearch search;
-  for (std::string name; search.Next(name);) area.insert(UpperAscii(name));
-  auto in_area = [&area](const std::string& name) {
-    return area.count(UpperAscii(name)) != 0 || FileExists(name);
-  };
-  for (const DroppedEntry& entry : DroppedEntries(old_names, run.report.listed(), in_area)) {
-    run.report.Dropped(entry.name, entry.reason);
+  std::vector<DroppedEntry> dropped = DroppedPreviousEntries(run, run.report.listed());
+  std::unordered_set<std::string> missing;
+  for (const DroppedEntry& entry : dropped) {
+    if (!entry.duplicate) missing.insert(UpperAscii(entry.name));
+  }
+  std::unordered_set<std::string> present;
+  if (!missing.empty()) {
+    platform::DirectorySearch search;
+    for (std::string name; search.Next(name);) {
+      std::string upper = UpperAscii(name);
+      if (missing.count(upper) != 0) present.insert(std::move(upper));
+    }
+  }
+  for (const DroppedEntry& entry : dropped) {
+    const char* reason = "duplicate";
+    if (!entry.duplicate) {
+      bool here = present.count(UpperAscii(entry.name)) != 0 || FileExists(entry.name);
+      reason = here ? "not-listed" : "gone";
+    }
+    run.report.Dropped(entry.name, reason);
   }
 }
 
@@ -256,7 +267,7 @@ void RunDefaultMode(Run& run) {
   }
   std::printf("\n Files: %lu / dized: %lu\n", static_cast<unsigned long>(run.counters.files),
               static_cast<unsigned long>(run.counters.dized));
-  if (run.report.enabled() && !platform::WriteFileAtomically(report_path, run.report.Text())) {
+  if (run.report.enabled() && !platform::WriteFileAtomically(report_path, run.report.Finish())) {
     FatalError("Error write report " + report_file);
   }
   ExitProgram(0);

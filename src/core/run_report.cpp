@@ -39,10 +39,10 @@ std::string ReportField(const std::string& text) {
 void RunReport::Begin(const std::string& area, const std::string& list,
                       const std::string& old_list) {
   enabled_ = true;
-  head_ = "lomarix report 1\n";
-  AddLine(head_, "area", ReportField(area));
-  AddLine(head_, "list", ReportField(list));
-  AddLine(head_, "old-list", old_list.empty() ? "none" : ReportField(old_list));
+  text_ = "lomarix report 1\n";
+  AddLine(text_, "area", ReportField(area));
+  AddLine(text_, "list", ReportField(list));
+  AddLine(text_, "old-list", old_list.empty() ? "none" : ReportField(old_list));
 }
 
 void RunReport::NoteMember(const std::string& member) {
@@ -72,8 +72,8 @@ void RunReport::FileListed(const std::string& name, DescriptionSource source) {
   ++totals_.by_source[index];
   std::string value = ReportField(name) + " " + kSourceWords[index];
   if (source == DescriptionSource::kArchive) value += " " + ReportField(member_);
-  AddLine(body_, "file", value);
-  body_ += pending_;
+  AddLine(text_, "file", value);
+  text_ += pending_;
   pending_.clear();
   member_.clear();
   listed_.push_back(name);
@@ -82,7 +82,7 @@ void RunReport::FileListed(const std::string& name, DescriptionSource source) {
 void RunReport::Skipped(const std::string& name, const char* reason) {
   if (!enabled_) return;
   ++totals_.skipped;
-  AddLine(body_, "skipped", ReportField(name) + " " + reason);
+  AddLine(text_, "skipped", ReportField(name) + " " + reason);
 }
 
 void RunReport::Dropped(const std::string& name, const char* reason) {
@@ -91,20 +91,22 @@ void RunReport::Dropped(const std::string& name, const char* reason) {
   AddLine(dropped_, "dropped", ReportField(name) + " " + reason);
 }
 
-std::string RunReport::Text() const {
-  std::string text = head_ + body_ + dropped_;
+const std::string& RunReport::Finish() {
+  // The report of a large area is megabytes: it is finished in place, not copied.
+  text_ += dropped_;
+  dropped_.clear();
   std::size_t listed = 0;
   for (std::size_t count : totals_.by_source) listed += count;
   std::size_t none = totals_.by_source[static_cast<std::size_t>(DescriptionSource::kNone)];
-  AddTotal(text, "files", listed);
-  AddTotal(text, "dized", listed - none);
-  for (std::size_t i = 0; i < 4; ++i) AddTotal(text, kSourceWords[i], totals_.by_source[i]);
-  AddTotal(text, "archiver-error", totals_.archiver_errors);
-  AddTotal(text, "time-limit", totals_.time_limits);
-  AddTotal(text, "skipped", totals_.skipped);
-  AddTotal(text, "dropped", totals_.dropped);
-  text += "end\n";
-  return text;
+  AddTotal(text_, "files", listed);
+  AddTotal(text_, "dized", listed - none);
+  for (std::size_t i = 0; i < 4; ++i) AddTotal(text_, kSourceWords[i], totals_.by_source[i]);
+  AddTotal(text_, "archiver-error", totals_.archiver_errors);
+  AddTotal(text_, "time-limit", totals_.time_limits);
+  AddTotal(text_, "skipped", totals_.skipped);
+  AddTotal(text_, "dropped", totals_.dropped);
+  text_ += "end\n";
+  return text_;
 }
 
 }  // namespace lomarix

@@ -29,8 +29,8 @@ class RunReport {
 
   // The names listed so far, as stored, in list order.
   const std::vector<std::string>& listed() const { return listed_; }
-  // The whole report with its totals.
-  std::string Text() const;
+  // Ends the report with the dropped entries and the totals, once; the whole text.
+  const std::string& Finish();
 
  private:
   struct Totals {
@@ -41,8 +41,7 @@ class RunReport {
     std::size_t dropped = 0;
   };
   bool enabled_ = false;
-  std::string head_;
-  std::string body_;
+  std::string text_;
   std::string pending_;  // notes for the file being listed
   std::string member_;
   std::string dropped_;

@@ -317,6 +317,10 @@ struct PreviousList::Index {
   bool Load(const std::string& path);
   // The first entry of the upper-cased name, or kNone.
   std::uint32_t Find(std::string_view upper, std::uint32_t hash) const;
+  // The entry the lookup gives the file `name`, or kNone; `first` gets the first entry of the
+  // name. Names that differ only in case are different files here: each keeps its own entry,
+  // and only a name without one of its own takes the first that matches ignoring case.
+  std::uint32_t Choose(const std::string& name, std::uint32_t& first) const;
   std::string_view Name(const Key& key, char* upper, char* stored) const {
     // The word ends at the line's newline at the latest, so the text's end bounds it.
     const char* at = text.data() + key.line;
@@ -337,6 +341,19 @@ std::uint32_t PreviousList::Index::Find(std::string_view upper, std::uint32_t ha
     const Key& key = keys[held - 1];
     if (key.hash == hash && Name(key, name, stored) == upper) return held - 1;
   }
+}
+
+std::uint32_t PreviousList::Index::Choose(const std::string& name, std::uint32_t& first) const {
+  std::string wanted = UpperAscii(name);
+  first = Find(wanted, HashName(wanted));
+  if (first == kNone) return kNone;
+  char upper[kMaxName];
+  char stored[kMaxName];
+  for (std::uint32_t same = first; same != kNone; same = keys[same].next_same) {
+    std::size_t length = Name(keys[same], upper, stored).size();
+    if (std::string_view(stored, length) == name) return same;
+  }
+  return first;
 }
 
 bool PreviousList::Index::Load(const std::string& path) {
@@ -452,22 +469,9 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
   }
   PreviousList::Index& index = *list.index_;
 
-  std::string wanted = UpperAscii(name);
-  std::uint32_t first = index.Find(wanted, HashName(wanted));
-  if (first == PreviousList::Index::kNone) return 0;
-  // Names that differ only in case are different files here: each keeps its own entry, and
-  // only a name without one of its own takes the first that matches ignoring case.
-  std::uint32_t chosen = first;
-  char upper[kMaxName];
-  char stored[kMaxName];
-  for (std::uint32_t same = first; same != PreviousList::Index::kNone;
-       same = index.keys[same].next_same) {
-    std::size_t length = index.Name(index.keys[same], upper, stored).size();
-    if (std::string_view(stored, length) == name) {
-      chosen = same;
-      break;
-    }
-  }
+  std::uint32_t first = PreviousList::Index::kNone;
+  std::uint32_t chosen = index.Choose(name, first);
+  if (chosen == PreviousList::Index::kNone) return 0;
 
   const char* end = index.text.data() + index.text.size();
   const PreviousList::Index::Key& key = index.keys[chosen];
@@ -503,7 +507,8 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
   return used;
 }
 
-std::vector<std::string> PreviousListEntryNames(Run& run) {
+std::vector<DroppedEntry> DroppedPreviousEntries(Run& run,
+                                                 const std::vector<std::string>& listed) {
   if (!run.previous_list) run.previous_list = std::make_shared<PreviousList>();
   PreviousList& list = *run.previous_list;
   if (!list.index_) {
@@ -512,15 +517,38 @@ std::vector<std::string> PreviousListEntryNames(Run& run) {
     list.index_ = std::move(index);
   }
   const PreviousList::Index& index = *list.index_;
-  std::vector<std::string> names;
-  names.reserve(index.keys.size());
+  std::vector<bool> taken(index.keys.size(), false);
+  std::vector<bool> name_taken(index.keys.size(), false);  // every entry of a name a file took
+  for (const std::string& name : listed) {
+    std::uint32_t first = PreviousList::Index::kNone;
+    std::uint32_t chosen = index.Choose(name, first);
+    if (chosen == PreviousList::Index::kNone) continue;
+    taken[chosen] = true;
+    if (name_taken[first]) continue;  // its chain is marked already
+    for (std::uint32_t same = first; same != PreviousList::Index::kNone;
+         same = index.keys[same].next_same) {
+      name_taken[same] = true;
+    }
+  }
+  // One entry line may hold two names (a quoted one is known with and without its quotes);
+  // it is taken when either is, and named by the last, the one inside the quotes.
+  std::vector<DroppedEntry> dropped;
   char upper[kMaxName];
   char stored[kMaxName];
-  for (const PreviousList::Index::Key& key : index.keys) {
-    std::size_t length = index.Name(key, upper, stored).size();
-    names.emplace_back(stored, length);
+  for (std::size_t i = 0; i < index.keys.size();) {
+    std::size_t line = index.keys[i].line;
+    bool line_taken = false;
+    bool duplicate = false;
+    std::string name;
+    for (; i < index.keys.size() && index.keys[i].line == line; ++i) {
+      std::string_view upper_name = index.Name(index.keys[i], upper, stored);
+      line_taken = line_taken || taken[i];
+      duplicate = duplicate || name_taken[i];
+      name.assign(stored, upper_name.size());
+    }
+    if (!line_taken) dropped.push_back({name, duplicate});
   }
-  return names;
+  return dropped;
 }
 
 }  // namespace lomarix

@@ -37,7 +37,8 @@ class PreviousList {
 
  private:
   friend std::size_t DescriptionFromPreviousList(Run& run, const std::string& name);
-  friend std::vector<std::string> PreviousListEntryNames(Run& run);
+  friend std::vector<struct DroppedEntry> DroppedPreviousEntries(
+      Run& run, const std::vector<std::string>& listed);
   struct Index;
   State state_ = State::kPending;
   std::uint16_t column_ = 0;
@@ -48,8 +49,14 @@ class PreviousList {
 // list; returns the bytes used, 0 when there is none.
 std::size_t DescriptionFromPreviousList(Run& run, const std::string& name);
 
-// The names of the previous list's entries as the lookup knows them, as stored, in list
-// order; none when there is no previous list. For the run report.
-std::vector<std::string> PreviousListEntryNames(Run& run);
+struct DroppedEntry {
+  std::string name;  // as the previous list has it
+  bool duplicate;    // a listed file took another entry of this name
+};
+
+// The previous list's entries that none of the listed files takes, in list order: each file
+// takes the entry the lookup gives it, whether or not its description came from there. For
+// the run report; none when there is no previous list.
+std::vector<DroppedEntry> DroppedPreviousEntries(Run& run, const std::vector<std::string>& listed);
 
 }  // namespace lomarix

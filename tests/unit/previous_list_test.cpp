@@ -140,6 +140,56 @@ TEST_F(PreviousListTest, DetectDescriptionColumn) {
   }
 }
 
+// Each listed file takes the entry that the lookup gives it; the rest are what the new list
+// drops, named as the list has them.
+TEST_F(PreviousListTest, DroppedEntries) {
+  struct {
+    const char* why;
+    const char* list;
+    std::vector<std::string> listed;
+    std::vector<std::string> dropped;
+  } cases[] = {
+      {"taken ignoring case, the rest gone",
+       "GAME.ZIP     a\nold.arj      b\nReadme c\n",
+       {"game.zip", "README"},
+       {"old.arj gone"}},
+      {"a further entry of a listed name",
+       "A.ZIP  x\nB.ZIP  y\na.zip  z\n",
+       {"A.ZIP", "B.ZIP"},
+       {"a.zip duplicate"}},
+      {"the exact name first, so the earlier case variant stays",
+       "GAME.ZIP x\ngame.zip y\n",
+       {"game.zip"},
+       {"GAME.ZIP duplicate"}},
+      {"two files that differ in case take one entry each",
+       "GAME.ZIP x\ngame.zip y\n",
+       {"game.zip", "GAME.ZIP"},
+       {}},
+      {"a quoted name is one entry, taken by the name inside the quotes",
+       "\"addpath.cmd\" Adds a path\r\n\"gone.cmd\" Old\r\n",
+       {"addpath.cmd"},
+       {"gone.cmd gone"}},
+      {"continuation lines and headings are no entries",
+       "GAME.ZIP     A game\n             more\nA-VERY-LONG-HEADING\n",
+       {},
+       {"GAME.ZIP gone"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    lomarix::Run run;
+    NewRun(run, c.list, Settings());
+    std::vector<std::string> got;
+    for (const DroppedEntry& entry : DroppedPreviousEntries(run, c.listed)) {
+      got.push_back(entry.name + (entry.duplicate ? " duplicate" : " gone"));
+    }
+    EXPECT_EQ(c.dropped, got);
+  }
+  lomarix::Run none;
+  NewRun(none, "", Settings());
+  none.previous_list_path = (dir_ / "no-such.bak").string();
+  EXPECT_TRUE(DroppedPreviousEntries(none, {"A.ZIP"}).empty());
+}
+
 TEST_F(PreviousListTest, DetectionOfAMissingListLeavesTheColumn) {
   std::uint16_t column = 77;
   EXPECT_FALSE(DetectDescriptionColumn((dir_ / "none.bbs").string(), Settings(), column));

@@ -72,7 +72,7 @@ TEST(RunReport, NotesFollowTheirFileAndTotalsCountThem) {
       "total skipped 1\n"
       "total dropped 1\n"
       "end\n",
-      report.Text());
+      report.Finish());
   EXPECT_EQ((std::vector<std::string>{"GAME.ZIP", "BAD.ARJ", "SLOW.ARJ", "INFO.NFO", "PLAIN.BIN"}),
             report.listed());
 }
