@@ -87,7 +87,10 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
       if (!known->found) continue;
       std::uint16_t result = static_cast<std::uint16_t>(ReadDescriptionBytes(
           run.description, run.settings.terminators, known->bytes, MemberFormat(run, member)));
-      if (result != 0) return result;
+      if (result != 0) {
+        run.report.NoteMember(member);
+        return result;
+      }
       continue;
     }
 

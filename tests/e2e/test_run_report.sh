@@ -22,6 +22,7 @@ printf 'Sysop tools\r\n' >"$AREA/README.TXT"
 printf 'x' >"$AREA/Release Notes 2024.txt"
 printf 'x' >"$AREA/evil"$'\n''file X'
 cp -a "$AREA" "$WORK/same"
+cp -a "$AREA" "$WORK/pristine"
 
 # The shipped configuration with the ARJ unpacker mistyped, two of its examples in use, and
 # one more file kept out of the list.
@@ -83,6 +84,18 @@ expect_rc 0
 expect_same_file "$WORK/report.stdout" "$WORK/stdout"
 expect_same_file "$WORK/same/files.bbs" "$AREA/files.bbs"
 expect_missing "$WORK/same/.lomarix.rpt"
+
+# With the description cache, a second run over unchanged archives names the same members.
+rm -rf "$WORK/cached" && cp -a "$WORK/pristine" "$WORK/cached"
+{ sed 's/^;\(REPORTFILE=\)/\1/' "$WORK/base.cfg"; echo "DIZCACHE=$WORK/dizcache"; } >"$BIN/lomarix.cfg"
+for pass in cold warm; do
+  RUN_DIR=$WORK/cached run_lomarix
+  expect_rc 0
+  grep '^file .* archive ' "$WORK/cached/.lomarix.rpt" >"$WORK/$pass.archives"
+done
+[ -s "$WORK/dizcache" ] || fail "the description cache was not written"
+expect_same_file "$WORK/cold.archives" "$WORK/warm.archives"
+grep -qx 'file GAME.ZIP archive file_id.diz' "$WORK/warm.archives" || fail "no GAME.ZIP line"
 
 # An unpacker that never ends (tail -f follows the archive) meets the time limit: the report
 # says so on the archive's line, as the console does.
