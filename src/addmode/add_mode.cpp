@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/builtin_reader.h"
 #include "core/fatal.h"
 #include "core/run.h"
 #include "filelist/archive.h"
@@ -18,8 +19,9 @@ namespace lomarix {
 namespace {
 
 constexpr char kDizName[] = "file_id.diz";
-// The archive is copied here while its packer runs, so that a failed run can be undone.
-constexpr char kArchiveCopyName[] = "archive.sav";
+// The packer works on a copy of the archive in a directory of its own in TMPDIR; only a
+// result that holds every member of the archive takes the archive's place.
+constexpr char kWorkDirPrefix[] = "pack.";
 // A list's first word is a DOS name of at most 13 characters; 15 are looked at.
 constexpr std::size_t kMaxNameCopy = 15;
 constexpr std::size_t kMaxListName = 13;
@@ -32,7 +34,8 @@ constexpr char kOk[] = "Ok\n";
 constexpr char kArchiverError[] = " Archiver error\n";
 constexpr char kNoPacker[] = " No packer in lomarix.cfg\n";
 constexpr char kCopyFailed[] = " Error copy archive\n";
-constexpr char kRestoreFailed[] = " Archiver error, archive not restored\n";
+constexpr char kLinkRefused[] = " Archiver error, the archive is a symbolic link\n";
+constexpr char kReplaceFailed[] = " Error replace archive\n";
 constexpr char kWriteFailed[] = " Error write file\n";
 constexpr char kStopped[] = " Archiver stopped after %u s\n";
 constexpr char kAddedCount[] = "\nDescription added: %lu\n";
@@ -41,12 +44,64 @@ bool HasPacker(const FormatEntry& entry) {
   return !entry.packer.empty() && !SplitWords(entry.add).empty();
 }
 
+// What an archive of a known extension must be read as: a ZIP that arrived as .lzh would
+// otherwise be replaced by a new LZH holding the description alone.
+bool FamilyFits(const std::string& extension, const std::string& family) {
+  struct Known {
+    const char* extension;
+    const char* family;
+  };
+  static const Known kKnown[] = {{"ZIP", "zip"}, {"7Z", "7z"},  {"LZH", "lha"},
+                                 {"LHA", "lha"}, {"ARJ", "arj"}, {"RAR", "rar"}};
+  for (const Known& known : kKnown) {
+    if (EqualIgnoringCase(extension, known.extension)) return family == known.family;
+  }
+  return true;
+}
+
+bool AtRoot(const std::string& name) { return name.find_first_of("/\\") == std::string::npos; }
+
+// Every member the archive held is in the result, with its size, but for the description
+// that the packer was to replace, which must be there now.
+bool HoldsEveryMember(const MemberList& before, const MemberList& after,
+                      const std::string& member) {
+  if (after.status != ListStatus::kListed || after.family != before.family) return false;
+  std::vector<bool> used(after.members.size(), false);
+  bool has_description = false;
+  for (std::size_t i = 0; i < after.members.size(); ++i) {
+    if (AtRoot(after.members[i].name) && EqualIgnoringCase(after.members[i].name, member)) {
+      has_description = true;
+      used[i] = true;
+    }
+  }
+  if (!has_description) return false;
+  for (const ArchiveMember& old : before.members) {
+    if (AtRoot(old.name) && EqualIgnoringCase(old.name, member)) continue;
+    bool found = false;
+    for (std::size_t i = 0; i < after.members.size() && !found; ++i) {
+      const ArchiveMember& now = after.members[i];
+      if (used[i] || now.name != old.name) continue;
+      if (old.size >= 0 && now.size >= 0 && old.size != now.size) continue;
+      used[i] = found = true;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 class AddWalk {
  public:
   AddWalk(Run& run, std::uint16_t column)
       : run_(run), column_(column), temp_diz_path_(run.settings.tmp_dir + kDizName) {}
 
   void TakeLine(std::string& line) {
+    // A NUL ends the line's text, as the list readers see it, but not the line.
+    std::size_t nul = line.find('\0');
+    if (nul != std::string::npos) {
+      bool had_end = line.back() == '\n';
+      line.erase(nul);
+      if (had_end) line += '\n';
+    }
     ExpandTabs(line);
     bool entry_line = !line.empty() && static_cast<unsigned char>(line[0]) > 32;
     if (entry_line) {
@@ -108,11 +163,11 @@ class AddWalk {
 
     std::printf(kAdding);
     open_ = true;
-    ++added_;
     name_ = name;
     format_index_ = format_index;
     written_ = 0;
-    if (!diz_.Create(temp_diz_path_)) FatalError(kErrorCreate);
+    RemoveFile(temp_diz_path_);
+    if (!diz_.CreateNew(temp_diz_path_)) FatalError(kErrorCreate);
   }
 
   void TakeText(const std::string& line) {
@@ -138,39 +193,78 @@ class AddWalk {
       std::printf(kWriteFailed);
       return;
     }
-    // Ctrl-C or a hang-up while the packer runs would leave the archive cut and take its copy
-    // with the temporary directory: the signal waits until the archive is whole again.
-    platform::HoldTerminatingSignals();
-    const char* outcome = PackWithCopy();
-    platform::ReleaseTerminatingSignals();
-    RemoveFile(temp_diz_path_);
+    std::string diz = temp_diz_path_;
+    const char* outcome = PackIntoCopy(diz);
+    RemoveFile(diz);
+    if (diz != temp_diz_path_) RemoveFile(temp_diz_path_);
+    if (outcome == kOk) ++added_;
     std::printf("%s", outcome);
   }
 
-  // Runs the packer over a copy kept in TMPDIR: a packer that fails may leave the archive
-  // cut or empty, and the copy then takes its place again.
-  const char* PackWithCopy() {
+  // The packer runs over a copy in a directory of its own in TMPDIR, so that whatever it
+  // does beside its archive (jlha renames the old one to NAME.bak) stays there, and the
+  // archive is replaced only by a result that holds every member it held. `diz` is the
+  // description file, renamed when the archive stores its description in another case.
+  const char* PackIntoCopy(std::string& diz) {
+    const FormatEntry& format = run_.formats.entries[format_index_];
     std::string archive = StartDirPath(run_, name_);
-    std::string copy = run_.settings.tmp_dir + kArchiveCopyName;
-    if (!platform::CopyFile(archive, copy)) {
-      // A copy cut short by a full disk is no use; the packer does not run without one.
-      if (FileExists(copy)) RemoveFile(copy);
-      return kCopyFailed;
+    // Written through, a link would change a file outside the area.
+    if (platform::KindOf(archive) == platform::EntryKind::kLink) return kLinkRefused;
+    MemberList before = ListArchiveMembers(archive);
+    bool checked = before.status != ListStatus::kUnavailable;
+    if (before.status == ListStatus::kUnreadable ||
+        (checked && !FamilyFits(format.extension, before.family))) {
+      return kArchiverError;
     }
-    int result = RunPacker(run_, name_, format_index_);
-    if (result == 0) {
-      RemoveFile(copy);
-      return kOk;
+    // A description stored as FILE_ID.DIZ is replaced under that name, not joined by a second.
+    std::string member = kDizName;
+    for (const ArchiveMember& old : before.members) {
+      if (old.name != member && AtRoot(old.name) && EqualIgnoringCase(old.name, member)) {
+        member = old.name;
+        break;
+      }
     }
-    if (!platform::CopyFile(copy, archive) && !platform::RenameFile(copy, archive)) {
-      return kRestoreFailed;
+    if (member != kDizName) {
+      std::string renamed = run_.settings.tmp_dir + member;
+      RemoveFile(renamed);
+      if (!RenameFile(diz, renamed)) return kWriteFailed;
+      diz = renamed;
     }
-    RemoveFile(copy);
-    if (result == platform::kChildTimedOut) {
-      std::snprintf(stopped_, sizeof stopped_, kStopped, run_.settings.time_limit);
-      return stopped_;
+
+    std::string work = platform::MakeUniqueDir(run_.settings.tmp_dir, kWorkDirPrefix);
+    if (work.empty()) return kCopyFailed;
+    // The copy keeps the archive's name where a packer could read it as a name; else a
+    // plain one with the format's extension.
+    std::string copy_name = name_;
+    if (HasPatternCharacters(copy_name) || copy_name[0] == '-') {
+      copy_name = "archive." + format.extension;
     }
-    return kArchiverError;
+    std::string copy = work + copy_name;
+    const char* outcome;
+    if (!platform::CopyToNewFile(archive, copy)) {
+      platform::RemoveTree(work);
+      outcome = kCopyFailed;
+    } else {
+      // Ctrl-C or a hang-up waits until the archive is either the old one or the new one;
+      // the packer's time limit bounds the wait.
+      platform::HoldTerminatingSignals();
+      int result = RunPacker(run_, copy, format_index_, member);
+      if (result == platform::kChildTimedOut) {
+        std::snprintf(stopped_, sizeof stopped_, kStopped, run_.settings.time_limit);
+        outcome = stopped_;
+      } else if (result != 0) {
+        outcome = kArchiverError;
+      } else if (checked && !HoldsEveryMember(before, ListArchiveMembers(copy), member)) {
+        outcome = kArchiverError;
+      } else if (!platform::MoveOver(copy, archive)) {
+        outcome = kReplaceFailed;
+      } else {
+        outcome = kOk;
+      }
+      platform::RemoveTree(work);
+      platform::ReleaseTerminatingSignals();
+    }
+    return outcome;
   }
 
   Run& run_;
@@ -211,18 +305,19 @@ void RunAddMode(Run& run) {
   ExitProgram(0);
 }
 
-int RunPacker(Run& run, const std::string& archive_name, std::uint8_t format_index) {
+int RunPacker(Run& run, const std::string& archive_path, std::uint8_t format_index,
+              const std::string& member) {
   const Settings& settings = run.settings;
   const FormatEntry& format = run.formats.entries[format_index];
   std::vector<std::string> argv{format.packer};
   for (std::string& word : SplitWords(format.add)) argv.push_back(std::move(word));
-  argv.push_back(StartDirPath(run, archive_name));
-  argv.push_back(kDizName);
+  argv.push_back(archive_path);
+  argv.push_back(member);
 
   bool hide = settings.hide_stdout == 'Y';
   if (hide) platform::HideStandardStreams();
-  // The packer is given the bare name, so the member is stored without a directory; run
-  // anywhere else, it would take a file_id.diz of the file area instead.
+  // The packer is given the bare member name, so the member is stored without a directory;
+  // run anywhere else, it would take a file_id.diz of the file area instead.
   int result = -1;
   if (ChangeDir(settings.tmp_dir)) {
     result = platform::RunProgram(argv, {settings.time_limit, 0});

@@ -74,6 +74,13 @@ void ProgramEntry(int argc, char** argv) {
   if (!run.settings.tmp_dir_configured) {
     run.settings.tmp_dir = platform::MakePrivateTempDir();
     if (run.settings.tmp_dir.empty()) FatalError("Error set temp path!");
+  } else if (run.settings.add_flag || !run.settings.index_flag) {
+    // A configured one may be shared (TMPDIR=/tmp in an old file, or a directory that another
+    // user made first), where a planted link would redirect what the program writes.
+    std::string why;
+    std::string usable = platform::PrepareConfiguredTempDir(run.settings.tmp_dir, why);
+    if (usable.empty()) FatalError("Error set temp path!\n" + why);
+    run.settings.tmp_dir = usable;
   }
 
   if (run.settings.add_flag) RunAddMode(run);

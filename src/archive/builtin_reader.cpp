@@ -261,3 +261,51 @@ MemberRead ReadArchiveMemberFromMemory(const void* data, std::size_t size,
 }
 
 }  // namespace lomarix
+
+namespace lomarix {
+
+namespace {
+
+const char* FamilyOf(int format) {
+  switch (format & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_ZIP: return "zip";
+    case ARCHIVE_FORMAT_7ZIP: return "7z";
+    case ARCHIVE_FORMAT_LHA: return "lha";
+    case ARCHIVE_FORMAT_RAR: return "rar";
+    case ARCHIVE_FORMAT_RAR_V5: return "rar";
+    default: return "other";
+  }
+}
+
+}  // namespace
+
+MemberList ListArchiveMembers(const std::string& archive_path) {
+  MemberList list = ListArjMembers(archive_path);
+  if (list.status == ListStatus::kListed) return list;
+  list = MemberList{};
+  list.status = ListStatus::kUnreadable;
+  struct archive* a = NewReader();
+  if (a == nullptr) return list;
+  if (archive_read_open_filename(a, archive_path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    archive_read_free(a);
+    return list;
+  }
+  struct archive_entry* entry = nullptr;
+  int got;
+  while ((got = archive_read_next_header(a, &entry)) == ARCHIVE_OK || got == ARCHIVE_WARN) {
+    ArchiveMember member;
+    const char* name = archive_entry_pathname(entry);
+    member.name = name != nullptr ? name : "";
+    member.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
+    list.members.push_back(std::move(member));
+  }
+  // Only an archive read to its end counts: encrypted headers or damage leave it unknown.
+  if (got == ARCHIVE_EOF) {
+    list.status = ListStatus::kListed;
+    list.family = FamilyOf(archive_format(a));
+  }
+  archive_read_free(a);
+  return list;
+}
+
+}  // namespace lomarix

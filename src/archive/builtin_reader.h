@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lomarix {
 
@@ -36,5 +38,28 @@ MemberRead ReadArchiveMember(const std::string& archive_path, const std::string&
 MemberRead ReadArchiveMemberFromMemory(const void* data, std::size_t size,
                                        const std::string& member,
                                        std::size_t cap = kBuiltinMemberCap);
+
+// The members of an archive, for checking what a packer made of it.
+struct ArchiveMember {
+  std::string name;       // as stored, with its path
+  std::int64_t size = -1;  // unpacked size; -1 when the archive does not say
+};
+enum class ListStatus {
+  kListed,      // every member's header was read to the archive's end
+  kUnreadable,  // not an archive of a readable format, damaged, or with encrypted headers
+  kUnavailable  // this build cannot list archives of that kind (no libarchive)
+};
+struct MemberList {
+  ListStatus status = ListStatus::kUnavailable;
+  std::string family;  // "zip", "7z", "lha", "rar", "arj" or "other"
+  std::vector<ArchiveMember> members;
+};
+
+// Lists with libarchive, and ARJ archives (which libarchive does not read) by their headers.
+MemberList ListArchiveMembers(const std::string& archive_path);
+// ARJ alone: kListed for a whole ARJ archive, else kUnreadable.
+MemberList ListArjMembers(const std::string& archive_path);
+// The same over bytes held in memory (tests and fuzzing).
+MemberList ListArjMembersFromMemory(const std::string& bytes);
 
 }  // namespace lomarix

@@ -19,3 +19,13 @@ MemberRead ReadArchiveMemberFromMemory(const void*, std::size_t, const std::stri
 }
 
 }  // namespace lomarix
+
+namespace lomarix {
+
+MemberList ListArchiveMembers(const std::string& archive_path) {
+  MemberList list = ListArjMembers(archive_path);
+  if (list.status != ListStatus::kListed) list = MemberList{};
+  return list;
+}
+
+}  // namespace lomarix

@@ -63,6 +63,17 @@ bool RenameFile(const std::string& from, const std::string& to);
 // Creates a symbolic link at `link` (never over an existing name); false when it cannot.
 bool MakeSymbolicLink(const std::string& target, const std::string& link);
 bool CopyFile(const std::string& from, const std::string& to);
+// For the fixed names the program makes in TMPDIR: the file is made afresh, never over an
+// existing name and never through a link. nullptr (or false) when it cannot be.
+std::FILE* CreateNewFile(const std::string& path);
+bool CopyToNewFile(const std::string& from, const std::string& to);
+// Makes a new directory of its own (mode 0700) in `parent` (which ends in the separator),
+// named `prefix` and a unique tail; its path with the separator, or "" when none can be made.
+std::string MakeUniqueDir(const std::string& parent, const std::string& prefix);
+// Puts `from` in the place of `to` at once, with the permissions (and, where allowed, the
+// owner) that `to` had; across file systems through a copy beside `to`. False when `to` is
+// unchanged.
+bool MoveOver(const std::string& from, const std::string& to);
 // Replaces a file with the given bytes so that a reader sees the old file or the whole new
 // one, never a part: a temporary file beside it, flushed to disk, renamed over it. False when
 // a step failed; the temporary file is then gone again.
@@ -192,6 +203,13 @@ std::string OwnProgramPath(const char* argv0);
 // with its contents when the program ends (ExitProcess, a normal exit or a terminating
 // signal). Returns its path with a trailing separator, or "" when it cannot be made.
 std::string MakePrivateTempDir();
+
+// A configured temporary directory, made safe for fixed names: one that is ours and that no
+// one else can write to is used as it is; one that others can write to but not take entries
+// from (a sticky directory such as /tmp, owned by us or by root) is used through a private
+// directory made inside it as MakePrivateTempDir makes one. Any other is refused: the result
+// is "" and `why` says why in one line. Otherwise the result ends in the separator.
+std::string PrepareConfiguredTempDir(const std::string& configured, std::string& why);
 
 // A terminating signal (interrupt, hang-up, termination, quit) kills the children being
 // waited for, removes the private temporary directory and ends the process as the signal

@@ -49,24 +49,38 @@ struct LinuxDirent {
   char d_name[1];
 };
 
+// Removes what a directory holds, `depth` levels down (the add mode's work directory holds
+// the archive's copy and what its packer left).
+void EmptyDirectory(int dir_fd, int depth) {
+  alignas(8) char buffer[4096];
+  long got;
+  // Removing entries while the directory is read is safe: those not yet read still come.
+  while ((got = syscall(SYS_getdents64, dir_fd, buffer, sizeof buffer)) > 0) {
+    for (long at = 0; at < got;) {
+      auto* entry = reinterpret_cast<LinuxDirent*>(buffer + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      if (unlinkat(dir_fd, name, 0) == 0) continue;
+      if (depth > 0) {
+        int sub = openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) {
+          EmptyDirectory(sub, depth - 1);
+          close(sub);
+        }
+      }
+      unlinkat(dir_fd, name, AT_REMOVEDIR);
+    }
+  }
+}
+
 // Plain system calls only, no allocation and no lock: this also runs while another thread is
 // stopped at any point of its work, inside malloc or stdio included.
 void RemovePrivateDir() {
   if (g_private_dir[0] == '\0') return;
   int dir_fd = open(g_private_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir_fd >= 0) {
-    alignas(8) char buffer[8192];
-    long got;
-    // Removing entries while the directory is read is safe: those not yet read still come.
-    while ((got = syscall(SYS_getdents64, dir_fd, buffer, sizeof buffer)) > 0) {
-      for (long at = 0; at < got;) {
-        auto* entry = reinterpret_cast<LinuxDirent*>(buffer + at);
-        at += entry->d_reclen;
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        if (unlinkat(dir_fd, name, 0) != 0) unlinkat(dir_fd, name, AT_REMOVEDIR);
-      }
-    }
+    EmptyDirectory(dir_fd, 2);
     close(dir_fd);
   }
   rmdir(g_private_dir);
@@ -340,10 +354,12 @@ bool CopyInKernel(int in, int out) {
 
 }  // namespace
 
-bool CopyFile(const std::string& from, const std::string& to) {
+namespace {
+
+bool CopyWithFlags(const std::string& from, const std::string& to, int flags) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int out = open(to.c_str(), flags, 0600);
   if (out < 0) {
     close(in);
     return false;
@@ -354,6 +370,71 @@ bool CopyFile(const std::string& from, const std::string& to) {
   close(in);
   if (close(out) != 0) ok = false;
   return ok;
+}
+
+}  // namespace
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  return CopyWithFlags(from, to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+}
+
+bool CopyToNewFile(const std::string& from, const std::string& to) {
+  return CopyWithFlags(from, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+}
+
+std::FILE* CreateNewFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "w+b");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+std::string MakeUniqueDir(const std::string& parent, const std::string& prefix) {
+  std::string pattern = parent + prefix + "XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) return "";
+  return std::string(buffer.data()) + "/";
+}
+
+bool MoveOver(const std::string& from, const std::string& to) {
+  struct stat old_st;
+  if (lstat(to.c_str(), &old_st) != 0 || !S_ISREG(old_st.st_mode)) return false;
+  std::string source = from;
+  std::string beside;
+  // A file of another file system goes first into a new file beside the target, so that the
+  // last step is still a rename.
+  struct stat from_st;
+  if (stat(from.c_str(), &from_st) != 0) return false;
+  if (from_st.st_dev != old_st.st_dev) {
+    std::size_t slash = to.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : to.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
+    beside = dir + "." + name + ".XXXXXX";
+    std::vector<char> buffer(beside.begin(), beside.end());
+    buffer.push_back('\0');
+    int fd = mkstemp(buffer.data());
+    if (fd < 0) return false;
+    close(fd);
+    beside = buffer.data();
+    if (!CopyFile(from, beside)) {
+      unlink(beside.c_str());
+      return false;
+    }
+    source = beside;
+  }
+  // Best effort: an owner can only be given by root, and a change of owner clears the
+  // set-id bits, so the mode comes after it.
+  if (geteuid() == 0 && chown(source.c_str(), old_st.st_uid, old_st.st_gid) != 0) {
+    old_st.st_mode &= 0777;
+  }
+  chmod(source.c_str(), old_st.st_mode & 07777);
+  if (rename(source.c_str(), to.c_str()) != 0) {
+    if (!beside.empty()) unlink(beside.c_str());
+    return false;
+  }
+  return true;
 }
 
 namespace {
@@ -764,11 +845,11 @@ std::string OwnProgramPath(const char* argv0) {
   return name;
 }
 
-std::string MakePrivateTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = (base != nullptr && base[0] == '/') ? base : "/tmp";
-  if (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
-  pattern += "/lomarix.XXXXXX";
+namespace {
+
+std::string MakePrivateDirIn(std::string base) {
+  if (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string pattern = base + "/lomarix.XXXXXX";
   if (pattern.size() >= sizeof g_private_dir) return "";
   // The handlers come first, and a signal waits while the directory is made and its name
   // stored: one that came in between would leave the directory behind.
@@ -783,8 +864,63 @@ std::string MakePrivateTempDir() {
   if (made) std::strcpy(g_private_dir, buffer.data());
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (!made) return "";
-  std::atexit(RemovePrivateDir);
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit(RemovePrivateDir); });
   return std::string(g_private_dir) + "/";
+}
+
+bool OwnedBySafeUser(const struct stat& st) { return st.st_uid == 0 || st.st_uid == geteuid(); }
+bool OthersMayWrite(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+}  // namespace
+
+std::string MakePrivateTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  return MakePrivateDirIn((base != nullptr && base[0] == '/') ? base : "/tmp");
+}
+
+std::string PrepareConfiguredTempDir(const std::string& configured, std::string& why) {
+  std::string shown = configured;
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  // The real path, so that no link on the way can be turned somewhere else after the check.
+  std::vector<char> buffer(PATH_MAX);
+  if (realpath(shown.c_str(), buffer.data()) == nullptr) {
+    why = shown + ": " + std::strerror(errno);
+    return "";
+  }
+  std::string real = buffer.data();
+  struct stat st;
+  if (stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    why = shown + ": not a directory";
+    return "";
+  }
+  // Every directory above it: a user who may rename entries there could swap it for another.
+  for (std::string above = real; above != "/";) {
+    std::size_t slash = above.rfind('/');
+    above = slash == 0 ? "/" : above.substr(0, slash);
+    struct stat up;
+    if (stat(above.c_str(), &up) != 0) continue;
+    if (!OwnedBySafeUser(up)) {
+      why = above + " belongs to another user";
+      return "";
+    }
+    if (OthersMayWrite(up) && (up.st_mode & S_ISVTX) == 0) {
+      why = above + " can be written by other users";
+      return "";
+    }
+  }
+  if (st.st_uid == geteuid() && !OthersMayWrite(st)) return configured;
+  if (!OwnedBySafeUser(st)) {
+    why = shown + " belongs to another user (make it yourself with mode 0700, or leave TMPDIR unset)";
+    return "";
+  }
+  if ((st.st_mode & S_ISVTX) == 0) {
+    why = shown + " can be written by other users and is not sticky (chmod 0700 or +t)";
+    return "";
+  }
+  std::string made = MakePrivateDirIn(real);
+  if (made.empty()) why = shown + ": no private directory can be made in it: " + std::strerror(errno);
+  return made;
 }
 
 void HoldTerminatingSignals() {

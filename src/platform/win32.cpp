@@ -377,6 +377,41 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE) != 0;
 }
 
+bool CopyToNewFile(const std::string& from, const std::string& to) {
+  return CopyFileW(Wide(from).c_str(), Wide(to).c_str(), TRUE) != 0;
+}
+
+std::FILE* CreateNewFile(const std::string& path) {
+  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, "w+b");
+  if (file == nullptr) _close(fd);
+  return file;
+}
+
+std::string MakeUniqueDir(const std::string& parent, const std::string& prefix) {
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = parent + prefix + std::to_string(GetCurrentProcessId()) + "." +
+                       std::to_string((counter.QuadPart + attempt) % 1000000);
+    if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return path + "\\";
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return "";
+  }
+  return "";
+}
+
+bool MoveOver(const std::string& from, const std::string& to) {
+  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 namespace {
 
 // A temporary file of its own beside the path, made exclusively, hidden as the dot names of
@@ -862,6 +897,12 @@ bool OwnerOnlySecurity(SECURITY_ATTRIBUTES& attributes, PSECURITY_DESCRIPTOR& de
 }
 
 }  // namespace
+
+// Windows gives each user a temporary directory of their own, and its directories' rights
+// are not the owner and mode bits checked on POSIX: a configured one is used as it is.
+std::string PrepareConfiguredTempDir(const std::string& configured, std::string&) {
+  return configured;
+}
 
 std::string MakePrivateTempDir() {
   wchar_t base[MAX_PATH + 1];

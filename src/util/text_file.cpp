@@ -174,10 +174,14 @@ long LineReader::Size() {
 
 TextWriter::~TextWriter() { Close(); }
 
-bool TextWriter::Create(const std::string& path) {
+bool TextWriter::Create(const std::string& path) { return Start(platform::OpenFile(path, "w+b")); }
+
+bool TextWriter::CreateNew(const std::string& path) { return Start(platform::CreateNewFile(path)); }
+
+bool TextWriter::Start(std::FILE* file) {
   Close();
   failed_ = false;
-  file_ = platform::OpenFile(path, "w+b");
+  file_ = file;
   if (file_ == nullptr) return false;
   // The gathering is done here; a second buffer in stdio would only put off a full disk.
   std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -188,6 +192,7 @@ bool TextWriter::Create(const std::string& path) {
 
 // Entries are written a few bytes at a time; they are gathered here and handed to the file in
 // large writes. A failed write is kept in failed_ and seen at the next check.
+
 void TextWriter::Put(const char* data, std::size_t length) {
   if (file_ == nullptr || length == 0) return;
   if (used_ + length > kWriteBuffer) {

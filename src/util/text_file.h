@@ -66,6 +66,8 @@ class TextWriter {
 
   // Creates the file afresh (truncating an old one).
   bool Create(const std::string& path);
+  // Creates a file that does not exist yet, never through a link.
+  bool CreateNew(const std::string& path);
   bool IsOpen() const { return file_ != nullptr; }
   void Write(const char* text, std::size_t length);
   void Write(const char* text);
@@ -77,6 +79,7 @@ class TextWriter {
   bool Failed() const { return failed_; }
 
  private:
+  bool Start(std::FILE* file);
   void Put(const char* data, std::size_t length);
   void Drain();
 

@@ -57,7 +57,7 @@ printf 'ONE.ZIP\r\n\r\n' >"$AREA/files.bbs"
 write_basic_config
 run_lomarix -f
 expect_rc 0
-expect_stdout "${BANNER}"$'Add diz mode:\nONE.ZIP        Add \n\nDescription added: 1\n'
+expect_stdout "${BANNER}"$'Add diz mode:\nONE.ZIP        Add \n\nDescription added: 0\n'
 expect_same_file "$WORK/ONE.orig" "$AREA/ONE.ZIP"
 
 finish

@@ -48,40 +48,37 @@ for row in "${cases[@]}"; do
   for option in -f -a; do
     run_lomarix $option
     expect_rc 0
-    counted=1
-    case "$outcome" in *"No packer"*) counted=0 ;; esac
+    # Only an archive that received its description counts.
+    counted=0
     expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=15\nGAME.ZIP       '"${outcome}"$'\n\nDescription added: '"$counted"$'\n'
     expect_same_file "$WORK/src/GAME.ZIP" "$AREA/GAME.ZIP"
   done
 done
 
-# The temporary files cannot be written: the packer does not run and the archive stays as it
-# is. A configured TMPDIR where file_id.diz leads to a full disk, or the archive's copy cannot
-# be made.
+# Fixed names planted in a configured TMPDIR change nothing: a link where file_id.diz goes is
+# not written through (it is replaced by a file of the program's own), a directory where the
+# archive's copy once went stays, and the packer runs as always.
 mkdir -p "$WORK/tmp"
 ln -s /dev/full "$WORK/tmp/file_id.diz"
 mkdir "$WORK/tmp/archive.sav"
-cases=(
-  "Add  Error write file"
-  "Add  Error copy archive"
-)
-for outcome in "${cases[@]}"; do
-  rm -rf "$AREA" && mkdir -p "$AREA"
-  cp "$WORK/src/GAME.ZIP" "$WORK/list" "$AREA/" && mv "$AREA/list" "$AREA/files.bbs"
-  write_basic_config "TMPDIR=$WORK/tmp"
-  run_lomarix -f
-  expect_rc 0
-  expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=15\nGAME.ZIP       '"${outcome}"$'\n\nDescription added: 1\n'
-  expect_same_file "$WORK/src/GAME.ZIP" "$AREA/GAME.ZIP"
-  [ -d "$WORK/tmp/archive.sav" ] || fail "the directory in TMPDIR was removed"
-done
+rm -rf "$AREA" && mkdir -p "$AREA"
+cp "$WORK/src/GAME.ZIP" "$WORK/list" "$AREA/" && mv "$AREA/list" "$AREA/files.bbs"
+write_basic_config "TMPDIR=$WORK/tmp"
+run_lomarix -f
+expect_rc 0
+expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=15\nGAME.ZIP       Add Ok\n\nDescription added: 1\n'
+[ "$(unzip -p "$AREA/GAME.ZIP" file_id.diz)" = $'A new text\r' ] || fail "the description was not added"
+[ -d "$WORK/tmp/archive.sav" ] || fail "the directory in TMPDIR was removed"
+[ -c /dev/full ] || fail "/dev/full was replaced"
 
-# What the packer is given: its own path, the ADD words, the archive's full path as one
-# argument (the start directory has a blank in it), the bare member name, and TMPDIR as its
-# working directory with the description in it.
+# What the packer is given: its own path, the ADD words, the full path of the archive's copy
+# in a work directory of its own in TMPDIR (kept in its name), the bare member name, and
+# TMPDIR as its working directory with the description in it. (It then hands them to zip.)
 cat >"$BIN/recorder" <<SH
 #!/bin/sh
 { pwd; for arg in "\$0" "\$@"; do printf '[%s]\n' "\$arg"; done; cat file_id.diz; } >"$WORK/args.log"
+shift 2
+exec /usr/bin/zip -q -j "\$@"
 SH
 chmod +x "$BIN/recorder"
 mkdir -p "$WORK/my area" "$WORK/tmp2"
@@ -92,8 +89,9 @@ printf 'ARCHIVE=ZIP\nUNPACKER=/usr/bin/unzip\nEXTRACT=-o -j -C -LL\nPACKER=%s\nA
 RUN_DIR="$WORK/my area" run_lomarix -f
 expect_rc 0
 expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=15\nGAME.ZIP       Add Ok\n\nDescription added: 1\n'
-expect_file "$WORK/args.log" "$WORK/tmp2"$'\n'"[$BIN/recorder]"$'\n[-j]\n[-q]\n'"[$WORK/my area/GAME.ZIP]"$'\n[file_id.diz]\nA new text\r\n'
-expect_missing "$WORK/tmp2/file_id.diz"
-expect_missing "$WORK/tmp2/archive.sav"
+sed -i 's|/pack\.[A-Za-z0-9]\{6\}/|/pack.XXXXXX/|' "$WORK/args.log"
+expect_file "$WORK/args.log" "$WORK/tmp2"$'\n'"[$BIN/recorder]"$'\n[-j]\n[-q]\n'"[$WORK/tmp2/pack.XXXXXX/GAME.ZIP]"$'\n[file_id.diz]\nA new text\r\n'
+[ "$(unzip -p "$WORK/my area/GAME.ZIP" file_id.diz)" = $'A new text\r' ] || fail "recorder: not added"
+[ -z "$(ls -A "$WORK/tmp2")" ] || fail "left in TMPDIR: $(ls -A "$WORK/tmp2")"
 
 finish

@@ -82,7 +82,7 @@ make_area
 write_list
 run_lomarix -a
 expect_rc 0
-expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=21\nGAME.ZIP       Add Ok\nABCDEFGHI.ZIP  Add Ok\nHASDIZ.ZIP     Ok\nUPPER.ZIP      Ok\nEMPTY.ZIP      Add \nlower.zip      Add Ok\n\nDescription added: 4\n'
+expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=21\nGAME.ZIP       Add Ok\nABCDEFGHI.ZIP  Add Ok\nHASDIZ.ZIP     Ok\nUPPER.ZIP      Ok\nEMPTY.ZIP      Add \nlower.zip      Add Ok\n\nDescription added: 3\n'
 expect_member "$AREA/GAME.ZIP" file_id.diz $'Game of the year\nSecond line\n'"${LONG}"$'\n  indented\n'
 expect_members "$AREA/GAME.ZIP" "a.txt b.txt file_id.diz "
 expect_member "$AREA/ABCDEFGHI.ZIP" file_id.diz $'Thirteen\n'
@@ -99,7 +99,7 @@ make_area
 write_list
 run_lomarix -f
 expect_rc 0
-expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=21\nGAME.ZIP       Add Ok\nABCDEFGHI.ZIP  Add Ok\nHASDIZ.ZIP     Add Ok\nUPPER.ZIP      Add Ok\nEMPTY.ZIP      Add \nlower.zip      Add Ok\n\nDescription added: 6\n'
+expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=21\nGAME.ZIP       Add Ok\nABCDEFGHI.ZIP  Add Ok\nHASDIZ.ZIP     Add Ok\nUPPER.ZIP      Add Ok\nEMPTY.ZIP      Add \nlower.zip      Add Ok\n\nDescription added: 5\n'
 expect_member "$AREA/HASDIZ.ZIP" file_id.diz $'New text\n'
 expect_members "$AREA/HASDIZ.ZIP" "a.txt b.txt file_id.diz "
 expect_same_file "$WORK/EMPTY.orig" "$AREA/EMPTY.ZIP"
@@ -108,7 +108,7 @@ expect_same_file "$WORK/NAMEIS14CH.orig" "$AREA/NAMEIS14CH.ZIP"
 # A second run without -f finds the file_id.diz that the first one stored.
 run_lomarix -a
 expect_rc 0
-expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=21\nGAME.ZIP       Ok\nABCDEFGHI.ZIP  Ok\nHASDIZ.ZIP     Ok\nUPPER.ZIP      Ok\nEMPTY.ZIP      Add \nlower.zip      Ok\n\nDescription added: 1\n'
+expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=21\nGAME.ZIP       Ok\nABCDEFGHI.ZIP  Ok\nHASDIZ.ZIP     Ok\nUPPER.ZIP      Ok\nEMPTY.ZIP      Add \nlower.zip      Ok\n\nDescription added: 0\n'
 
 # The last entry of the list is finished too, here one without a final line end.
 make_area

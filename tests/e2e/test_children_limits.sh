@@ -125,7 +125,7 @@ config_with
 zip_packer "$BIN/hang-packer"
 run_lomarix -f
 expect_rc 0
-expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=15\nPLAIN.ZIP      Add  Archiver stopped after 2 s\n\nDescription added: 1\n'
+expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=15\nPLAIN.ZIP      Add  Archiver stopped after 2 s\n\nDescription added: 0\n'
 expect_same_file "$WORK/src/PLAIN.ZIP" "$AREA/PLAIN.ZIP"
 
 rm -f "$WORK/packer.started"

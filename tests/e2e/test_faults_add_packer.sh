@@ -34,8 +34,8 @@ chmod +x "$BIN"/cut-*
 
 # packer | exit code of the program | last console line
 cases=(
-  "cut-and-fail|0|Description added: 1"
-  "cut-and-segv|0|Description added: 1"
+  "cut-and-fail|0|Description added: 0"
+  "cut-and-segv|0|Description added: 0"
   "cut-and-stop-program|143|"
 )
 for row in "${cases[@]}"; do

@@ -60,7 +60,7 @@ write_basic_config 'TMPDIR=/nonexistent/lomarix'
 echo old >"$AREA/files.bbs"
 run_lomarix
 expect_rc 1
-expect_stdout "${BANNER}Error set temp path!"$'\n'
+expect_stdout "${BANNER}Error set temp path!"$'\n/nonexistent/lomarix: No such file or directory\n'
 expect_file "$AREA/files.bbs" $'old\n'
 
 # The old list becomes the backup, which goes at the end unless CREATEBAKDESC keeps it.
