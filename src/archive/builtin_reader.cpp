@@ -284,7 +284,7 @@ MemberList ListArchiveMembers(const std::string& archive_path) {
   if (list.status == ListStatus::kListed) return list;
   list = MemberList{};
   list.status = ListStatus::kUnreadable;
-  struct archive* a = NewReader();
+  struct archive* a = NewReader(nullptr);
   if (a == nullptr) return list;
   if (archive_read_open_filename(a, archive_path.c_str(), 64 * 1024) != ARCHIVE_OK) {
     archive_read_free(a);
