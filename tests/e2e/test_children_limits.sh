@@ -45,12 +45,18 @@ expect_stdout "$expected_console"
 expect_file "$WORK/area1/files.bbs" "$expected_list"
 
 # In a loop over a list of areas, with a pipe as input that never ends: no child reads it.
+# (The pipe is a FIFO whose writer is stopped at the end, so that it outlives nothing.)
 rm -f "$WORK"/area*/files.bbs
 printf '%s\n' "$WORK/area1" "$WORK/area2" >"$WORK/areas.txt"
+mkfifo "$WORK/never"
+sleep 300 >"$WORK/never" &
+writer=$!
 timeout "$GUARD" bash -c '
-  while read -r dir; do (cd "$dir" && "$1" >>"$2" 2>&1 < <(sleep 300)); done <"$3"' \
-  loop "$BIN/lomarix" "$WORK/loop.out" "$WORK/areas.txt"
+  while read -r dir; do (cd "$dir" && "$1" >>"$2" 2>&1 <"$4"); done <"$3"' \
+  loop "$BIN/lomarix" "$WORK/loop.out" "$WORK/areas.txt" "$WORK/never"
 rc=$?
+kill "$writer" 2>/dev/null
+wait "$writer" 2>/dev/null
 [ "$rc" = 0 ] || fail "loop over areas: exit code $rc (124: it hung)"
 for area in "$WORK/area1" "$WORK/area2"; do
   expect_file "$area/files.bbs" "$expected_list"
@@ -129,15 +135,13 @@ expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=15\nPLAIN.ZIP      Add  Ar
 expect_same_file "$WORK/src/PLAIN.ZIP" "$AREA/PLAIN.ZIP"
 
 rm -f "$WORK/packer.started"
-(cd "$AREA" && exec "$BIN/lomarix" -f >"$WORK/stdout" 2>&1) &
+# (timeout hands the SIGTERM on to the program, and kills it should it hang.)
+(cd "$AREA" && exec timeout -s KILL "$GUARD" "$BIN/lomarix" -f >"$WORK/stdout" 2>&1) &
 program=$!
 for _ in $(seq 100); do [ -e "$WORK/packer.started" ] && break; sleep 0.1; done
 kill -TERM "$program"
-( sleep "$GUARD"; kill -KILL "$program" ) >/dev/null 2>&1 &
-guard=$!
 wait "$program"
 RC=$?
-kill "$guard" 2>/dev/null
 expect_rc 143
 expect_same_file "$WORK/src/PLAIN.ZIP" "$AREA/PLAIN.ZIP"
 
