@@ -90,4 +90,25 @@ expect_rc 0
 most=$(sort -n "$WORK/par/seen" | tail -n 1)
 [ "$most" = 2 ] || fail "$most areas ran at once with -j 2"
 [ "$(grep -c '^ok' "$WORK/stdout")" = 5 ] || fail "not every area was reported: $(cat "$WORK/stdout")"
+
+# SIGTERM to the runner (a stopped service, a sysop's kill) reaches the programs it runs.
+cat >"$WORK/par/stand-in" <<STANDIN
+#!/bin/bash
+trap 'kill \$nap; echo stopped >"\$PWD/term"; exit 143' TERM
+sleep 30 &
+nap=\$!
+wait
+STANDIN
+LOMARIX=$WORK/par/stand-in "$BIN/lomarix-all" -j 2 "$WORK/par/areas" >"$WORK/stdout" 2>&1 &
+runner=$!
+sleep 1
+kill -TERM "$runner"
+wait "$runner"
+RC=$?
+expect_rc 1
+for i in 1 2; do
+  [ -f "$WORK/par/a$i/term" ] || fail "area a$i did not get the signal"
+done
+[ -e "$WORK/par/a3/term" ] && fail "area a3 was started after the signal"
+tail -n 1 "$WORK/stdout" | grep -q '^Stopped by a signal' || fail "no word of the stop: $(cat "$WORK/stdout")"
 finish
