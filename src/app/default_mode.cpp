@@ -41,6 +41,14 @@ std::string FindInStartDir(const std::string& name) { return FindNameIgnoringCas
   FatalError("Error write filelist");
 }
 
+// The name of a file that lies directly in the start directory, else "".
+std::string NameInStartDir(const Run& run, const std::string& path) {
+  std::size_t name = LastPathComponent(path);
+  std::string dir = path.substr(0, name);
+  DropTrailingBackslash(dir);
+  return dir == run.start_dir ? path.substr(name) : std::string();
+}
+
 // The old entries that no listed file took: their descriptions are not in the new list. One
 // whose file is still in the area, in any letter case, was left out of the list on purpose
 // (EXCEPTFILE) or skipped; the area is read once, for those names only.
@@ -221,21 +229,18 @@ void RunDefaultMode(Run& run) {
 
   run.area = std::make_unique<platform::OpenDirectory>(run.start_dir);
   std::string cache_path = CachePath(run);
-  // A cache file kept in the area is no file of the area.
-  std::string cache_name;
-  if (!cache_path.empty()) {
-    LoadCache(run, cache_path);
-    std::size_t name = LastPathComponent(cache_path);
-    std::string dir = cache_path.substr(0, name);
-    DropTrailingBackslash(dir);
-    if (dir == run.start_dir) cache_name = cache_path.substr(name);
-  }
+  if (!cache_path.empty()) LoadCache(run, cache_path);
+  // A cache file or report kept in the area is no file of the area: the list would offer it
+  // for download.
+  std::string cache_name = NameInStartDir(run, cache_path);
+  std::string report_name = NameInStartDir(run, report_path);
   FileScanner scanner;
   scanner.StartScan(settings);
   for (;;) {
     const std::string& name = scanner.NextFileName();
     if (name.empty()) break;
     if (!cache_name.empty() && name == cache_name) continue;
+    if (!report_name.empty() && name == report_name) continue;
     if (!NameFitsList(name)) {
       // The list readers could not read such a name back as an entry's first word.
       bool too_long = name.size() > 12;

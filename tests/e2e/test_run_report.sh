@@ -97,6 +97,16 @@ done
 expect_same_file "$WORK/cold.archives" "$WORK/warm.archives"
 grep -qx 'file GAME.ZIP archive file_id.diz' "$WORK/warm.archives" || fail "no GAME.ZIP line"
 
+# A report under a name the area would list is kept out of the list, run after run.
+rm -rf "$WORK/visible" && cp -a "$WORK/pristine" "$WORK/visible"
+{ cat "$WORK/base.cfg"; echo REPORTFILE=lomarix.rpt; } >"$BIN/lomarix.cfg"
+for pass in 1 2; do
+  RUN_DIR=$WORK/visible run_lomarix
+  expect_rc 0
+done
+[ -f "$WORK/visible/lomarix.rpt" ] || fail "no report under a visible name"
+if grep -qi 'lomarix.rpt' "$WORK/visible/files.bbs" "$WORK/stdout"; then fail "the report was listed"; fi
+
 # An unpacker that never ends (tail -f follows the archive) meets the time limit: the report
 # says so on the archive's line, as the console does.
 sed -e '/^ARCHIVE=ARJ/,/^ADD=/ s|^UNPACKER=.*|UNPACKER=/usr/bin/tail|' \
