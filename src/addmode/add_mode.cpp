@@ -61,6 +61,18 @@ bool FamilyFits(const std::string& extension, const std::string& family) {
 
 bool AtRoot(const std::string& name) { return name.find_first_of("/\\") == std::string::npos; }
 
+// An encrypted description is one the archive holds, though no unpacker extracts it.
+bool HoldsEncryptedDescription(const MemberList& list) {
+  if (list.status != ListStatus::kListed) return false;
+  for (const ArchiveMember& member : list.members) {
+    if (member.regular && member.encrypted && AtRoot(member.name) &&
+        EqualIgnoringCase(member.name, kDizName)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Every member the archive held is in the result, with its size, but for the description
 // that the packer was to replace, which must be there now.
 bool HoldsEveryMember(const MemberList& before, const MemberList& after,
@@ -156,6 +168,12 @@ class AddWalk {
       // The extraction leaves a member stored in another letter case under this name too.
       if (FileExists(temp_diz_path_)) {
         RemoveFile(temp_diz_path_);
+        std::printf(kOk);
+        return;
+      }
+      // An encrypted description cannot be extracted without its password, but the archive
+      // holds one all the same.
+      if (HoldsEncryptedDescription(ListArchiveMembers(StartDirPath(run_, name)))) {
         std::printf(kOk);
         return;
       }

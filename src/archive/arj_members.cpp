@@ -112,6 +112,9 @@ MemberList ListFrom(Source& source) {
     ArchiveMember member;
     member.name.assign(name, name_length);
     member.size = Le32(basic + 16);
+    // File types 0 and 1 are binary and text files; bit 0 of the flags marks a garbled one.
+    member.regular = basic[6] <= 1;
+    member.encrypted = (basic[4] & 0x01) != 0;
     list.members.push_back(std::move(member));
     if (!source.Skip(Le32(basic + 12))) return list;
   }

@@ -297,6 +297,8 @@ MemberList ListArchiveMembers(const std::string& archive_path) {
     const char* name = archive_entry_pathname(entry);
     member.name = name != nullptr ? name : "";
     member.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
+    member.regular = archive_entry_filetype(entry) == AE_IFREG;
+    member.encrypted = archive_entry_is_data_encrypted(entry) != 0;
     list.members.push_back(std::move(member));
   }
   // Only an archive read to its end counts: encrypted headers or damage leave it unknown.

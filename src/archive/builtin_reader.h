@@ -43,6 +43,8 @@ MemberRead ReadArchiveMemberFromMemory(const void* data, std::size_t size,
 struct ArchiveMember {
   std::string name;       // as stored, with its path
   std::int64_t size = -1;  // unpacked size; -1 when the archive does not say
+  bool regular = true;     // a plain file, not a directory, link or device
+  bool encrypted = false;
 };
 enum class ListStatus {
   kListed,      // every member's header was read to the archive's end

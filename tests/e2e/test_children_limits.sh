@@ -63,6 +63,32 @@ for area in "$WORK/area1" "$WORK/area2"; do
 done
 grep -c 'Files: 3 / dized: 1' "$WORK/loop.out" | grep -qx 2 || fail "loop: $(cat "$WORK/loop.out")"
 
+# The add mode over the same archives, on a terminal and with the never-ending pipe: -a
+# leaves the encrypted ZIP alone (it holds a description), the packer never gets the 7Z whose
+# headers it cannot read without the password; -f replaces the encrypted ZIP's description.
+printf '%-13s%s\r\n' PLAIN.ZIP 'New plain' SECRET.7Z 'New 7z' SECRET.ZIP 'New zip' >"$WORK/add.bbs"
+add_a="${BANNER}"$'Add diz mode:\nAuto allign=14\nPLAIN.ZIP      Ok\nSECRET.7Z      Add  Archiver error\nSECRET.ZIP     Ok\n\nDescription added: 0\n'
+add_f="${BANNER}"$'Add diz mode:\nAuto allign=14\nPLAIN.ZIP      Add Ok\nSECRET.7Z      Add  Archiver error\nSECRET.ZIP     Add Ok\n\nDescription added: 2\n'
+for option in -a -f; do
+  cp "$WORK/add.bbs" "$WORK/area1/files.bbs"
+  cp "$WORK/add.bbs" "$WORK/area2/files.bbs"
+  (cd "$WORK/area1" && timeout "$GUARD" script -qec "$BIN/lomarix $option" /dev/null >"$WORK/tty.out" 2>&1)
+  rc=$?
+  [ "$rc" = 0 ] || fail "$option on a terminal: exit code $rc (124: it hung)"
+  tr -d '\r' <"$WORK/tty.out" >"$WORK/stdout"
+  [ "$option" = -a ] && expect_stdout "$add_a" || expect_stdout "$add_f"
+  sleep 300 >"$WORK/never" &
+  writer=$!
+  (cd "$WORK/area2" && timeout "$GUARD" "$BIN/lomarix" $option <"$WORK/never" >"$WORK/stdout" 2>&1)
+  rc=$?
+  kill "$writer" 2>/dev/null
+  wait "$writer" 2>/dev/null
+  [ "$rc" = 0 ] || fail "$option on a pipe: exit code $rc (124: it hung)"
+  [ "$option" = -a ] && expect_stdout "$add_a" || expect_stdout "$add_f"
+done
+expect_same_file "$WORK/src/SECRET.7Z" "$WORK/area1/SECRET.7Z"
+[ "$(unzip -p "$WORK/area2/SECRET.ZIP" file_id.diz)" = $'New zip\r' ] || fail "-f: SECRET.ZIP unchanged"
+
 # --- What a child gets: input, session, terminal and descriptors, written down by a
 # stand-in unpacker (fields 6 and 7 of /proc/PID/stat are the session and the terminal).
 cat >"$BIN/inspect" <<SH
