@@ -78,12 +78,15 @@ void EmptyDirectory(int dir_fd, int depth) {
 // stopped at any point of its work, inside malloc or stdio included.
 void RemovePrivateDir() {
   if (g_private_dir[0] == '\0') return;
-  int dir_fd = open(g_private_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    EmptyDirectory(dir_fd, 2);
-    close(dir_fd);
+  // A second pass takes what a dying child still made during the first.
+  for (int pass = 0; pass < 2; ++pass) {
+    int dir_fd = open(g_private_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir_fd >= 0) {
+      EmptyDirectory(dir_fd, 2);
+      close(dir_fd);
+    }
+    if (rmdir(g_private_dir) == 0 || errno == ENOENT) break;
   }
-  rmdir(g_private_dir);
   g_private_dir[0] = '\0';
 }
 
@@ -106,10 +109,19 @@ void DropChild(pid_t pid) {
   }
 }
 
+// Kills the children's process groups and waits (without reaping: their waiter may still do
+// that) until each child is gone, so that none writes into TMPDIR while it is removed.
 void KillChildren() {
   for (auto& slot : g_children) {
     pid_t pid = slot.load();
     if (pid > 0) kill(-pid, SIGKILL);
+  }
+  for (auto& slot : g_children) {
+    pid_t pid = slot.load();
+    if (pid <= 0) continue;
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
   }
 }
 
