@@ -33,19 +33,19 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-for tool in /usr/bin/time cc awk zip unzip 7z jlha lhasa pkg-config; do
+for tool in /usr/bin/time cc awk zip unzip arj 7z jlha lhasa pkg-config; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "bench: $tool is not installed (packages: time, gcc, zip, unzip, p7zip-full, jlha-utils, lhasa, pkg-config, libarchive-dev)"
+    echo "bench: $tool is not installed (packages: time, gcc, zip, unzip, arj, p7zip-full, jlha-utils, lhasa, pkg-config, libarchive-dev)"
     exit 77
   fi
 done
 
 if [ "$smoke" = 1 ]; then
   small=20 large=200 huge=500 archives=5 big_archives=3 big_kib=64 runs_fast=1 runs_slow=1
-  read_archives=5 cached=5
+  read_archives=5 cached=5 arj_archives=8
 else
   small=10000 large=100000 huge=1000000 archives=1000 big_archives=200 big_kib=1024
-  read_archives=2000 cached=10000
+  read_archives=2000 cached=10000 arj_archives=500
 fi
 
 if [ -z "$program" ]; then
@@ -158,6 +158,10 @@ make_archive_area() {
 make_archive_area "$WORK/zip_diz" "$WORK/tpl_diz.zip"
 make_archive_area "$WORK/zip_sdi" "$WORK/tpl_sdi.zip"
 make_archive_area "$WORK/zip_cache" "$WORK/tpl_diz.zip" "$cached"
+(cd "$WORK/tpl_diz" && arj a -y ../tpl_diz.arj file_id.diz README.TXT >/dev/null)
+mkdir -p "$WORK/arj_area"
+awk -v n="$arj_archives" 'BEGIN { for (i = 0; i < n; i++) printf "A%07d.ARJ\n", i }' >"$WORK/arj_area.names"
+(cd "$WORK/arj_area" && xargs -a "$WORK/arj_area.names" tee <"$WORK/tpl_diz.arj" >/dev/null)
 
 # The add mode's area: archives without file_id.diz and a list of them with two-line
 # descriptions at column 14; reset from the pristine copy before every run.
@@ -223,6 +227,8 @@ make_bin bin_altdiz ALTDIZ=desc.sdi BUILTINREAD=N
 make_bin bin_builtin BUILTINREAD=Y
 make_bin bin_cache_n BUILTINREAD=N "DIZCACHE=$WORK/cache_n.dat"
 make_bin bin_cache_y BUILTINREAD=Y "DIZCACHE=$WORK/cache_y.dat"
+make_bin bin_workers_1 BUILTINREAD=N WORKERS=1
+make_bin bin_workers_8 BUILTINREAD=N WORKERS=8
 
 # --- Measuring ---
 declare -A SAMPLES OWN RSS WHAT FILES RESULT SCEN
@@ -451,6 +457,13 @@ for reader in n y; do
   eval "check_cache_warm_$reader() { expect_stderr_empty cache_warm_$reader; RESULT[cache_warm_$reader]=\$(summary_of cache_warm_$reader); }"
 done
 
+# Scenario 8: ARJ archives (7-Zip for each) with one worker and with eight.
+for w in 1 8; do
+  define_case arj_workers_$w 8 "ARJ archives, WORKERS=$w" "$arj_archives"
+  eval "run_arj_workers_$w() { rm -f '$WORK/arj_area/files.bbs'; timed arj_workers_$w '$WORK/arj_area' '$WORK/bin_workers_$w/lomarix'; }"
+  eval "check_arj_workers_$w() { expect_stderr_empty arj_workers_$w; RESULT[arj_workers_$w]=\$(summary_of arj_workers_$w); }"
+done
+
 echo "Measuring (load $(cut -d' ' -f1-3 /proc/loadavg)) ..."
 rounds "$runs_fast" "plain_${small}_unsorted" "plain_${small}_sorted"
 rounds "$runs_slow" "plain_${large}_unsorted" "plain_${large}_sorted" "floor_$large"
@@ -463,6 +476,7 @@ rounds "$runs_fast" index index_utf8
 for f in zip lzh 7z; do rounds "$runs_fast" "read_$f" "loop_read_$f" "floor_read_$f"; done
 rounds "$runs_slow" cache_cold_n cache_warm_n
 rounds "$runs_fast" cache_cold_y cache_warm_y
+rounds "$runs_slow" arj_workers_1 arj_workers_8
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # --- The table ---
@@ -557,6 +571,13 @@ done
 for key in cache_cold_n cache_warm_n cache_cold_y cache_warm_y; do case_row $key; done
 ratio_row 7 "ratio second / first run, unpacker for every archive" cache_warm_n cache_cold_n 0.02
 ratio_row 7 "ratio second / first run, built-in reader" cache_warm_y cache_cold_y -
+for key in arj_workers_1 arj_workers_8; do case_row $key; done
+# Eight workers can only show on eight processors.
+if [ "$(nproc)" -ge 8 ]; then
+  ratio_row 8 "ratio 8 workers / 1 worker" arj_workers_8 arj_workers_1 0.25
+else
+  ratio_row 8 "ratio 8 workers / 1 worker (fewer than 8 processors)" arj_workers_8 arj_workers_1 -
+fi
 
 {
   echo "Lomarix benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')$( [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ] && echo ' (work tree changed)')"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/run.h"
 #include "filelist/list_guard.h"
 #include "filelist/list_writer.h"
+#include "filelist/prefetch.h"
 #include "filelist/previous_list.h"
 #include "filelist/scanner.h"
 #include "platform/os.h"
@@ -236,11 +238,33 @@ void RunDefaultMode(Run& run) {
   std::string report_name = NameInStartDir(run, report_path);
   FileScanner scanner;
   scanner.StartScan(settings);
+  unsigned workers = WorkerCount(run);
+  if (workers > 1) {
+    auto prefetch = std::make_shared<ArchivePrefetch>(run, workers);
+    if (prefetch->Start()) run.prefetch = prefetch;
+  }
+  // With workers the names are taken a little ahead of the one being written, so that their
+  // archives are read meanwhile; console and list still follow the scan's order.
+  std::deque<std::string> ahead;
+  bool scanned = false;
   for (;;) {
-    const std::string& name = scanner.NextFileName();
-    if (name.empty()) break;
-    if (!cache_name.empty() && name == cache_name) continue;
-    if (!report_name.empty() && name == report_name) continue;
+    std::size_t window = run.prefetch ? run.prefetch->window() : 1;
+    while (!scanned && ahead.size() < window) {
+      const std::string& next = scanner.NextFileName();
+      if (next.empty()) {
+        scanned = true;
+        break;
+      }
+      if (!cache_name.empty() && next == cache_name) continue;
+      if (!report_name.empty() && next == report_name) continue;
+      if (run.prefetch && NameFitsList(next) && run.prefetch->Wanted(run, next)) {
+        run.prefetch->Submit(next);
+      }
+      ahead.push_back(next);
+    }
+    if (ahead.empty()) break;
+    std::string name = std::move(ahead.front());
+    ahead.pop_front();
     if (!NameFitsList(name)) {
       // The list readers could not read such a name back as an entry's first word.
       bool too_long = name.size() > 12;
@@ -253,6 +277,7 @@ void RunDefaultMode(Run& run) {
     WriteListEntry(run, name);
     if (run.list_file.Failed()) ListWriteFailed(run);
   }
+  run.prefetch.reset();
   if (!run.list_file.Close()) ListWriteFailed(run);
   // Before the backup that holds them may go.
   if (run.report.enabled()) ReportDroppedEntries(run);

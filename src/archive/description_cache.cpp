@@ -188,6 +188,14 @@ CachedArchive& DescriptionCache::Open(const std::string& archive_path,
   return archive;
 }
 
+bool DescriptionCache::Holds(const std::string& archive_path,
+                             const platform::FileIdentity& identity,
+                             const std::string& recipe) const {
+  auto found = archives_.find(archive_path);
+  return found != archives_.end() && found->second.identity == identity &&
+         found->second.recipe == recipe && !found->second.members.empty();
+}
+
 std::string DescriptionCache::Serialize(const std::string& cache_path,
                                         const std::string& start_dir) const {
   // Other areas' entries from the file as it is now; what this run read at its start, when

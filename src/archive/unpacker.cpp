@@ -46,8 +46,21 @@ void PrintFreeMemory() {
 
 int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_index,
                        const std::string& member) {
-  const FormatEntry& entry = run.formats.entries[format_index];
-  const std::string& tmp_dir = run.settings.tmp_dir;
+  ExtractRequest request;
+  request.entry = &run.formats.entries[format_index];
+  request.archive_path = StartDirPath(run, name);
+  request.member = member;
+  request.work_dir = run.settings.tmp_dir;
+  request.start_dir = run.start_dir;
+  request.time_limit = run.settings.time_limit;
+  request.hide = run.settings.hide_stdout == 'Y';
+  return ExtractMember(request);
+}
+
+int ExtractMember(const ExtractRequest& request) {
+  const FormatEntry& entry = *request.entry;
+  const std::string& tmp_dir = request.work_dir;
+  const std::string& member = request.member;
   std::string temp_path = tmp_dir + member;
   // An old copy, in any letter case, must not pass for what this run extracts.
   RemoveExtracted(temp_path);
@@ -56,7 +69,7 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
   // Unzip and 7-Zip read wildcards in an archive's name too, so quake[2].zip would open
   // quake2.zip: such a path reaches them as a link in TMPDIR whose name holds none. It begins
   // with '-', as no member that is asked for does, so no extraction can land on it.
-  std::string archive_path = StartDirPath(run, name);
+  std::string archive_path = request.archive_path;
   std::string link;
   if (HasPatternCharacters(archive_path)) {
     link = tmp_dir + "-archive." + entry.extension;
@@ -72,19 +85,29 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
     argv.push_back(member);
   }
 
-  bool hide = run.settings.hide_stdout == 'Y';
-  if (hide) {
-    platform::HideStandardStreams();
-  } else {
-    PrintFreeMemory();
-  }
-  // Run anywhere else, the unpacker would write over files of the area itself.
   int result = -1;
-  if (ChangeDir(tmp_dir)) {
-    result = platform::RunProgram(argv, {run.settings.time_limit, kUnpackedFileLimit});
-    ChangeDir(run.start_dir);
+  platform::ChildLimits limits{request.time_limit, kUnpackedFileLimit};
+  if (request.in_worker) {
+    // Beside other workers the program's own directory and streams stay as they are: the
+    // child gets its working directory and the null device itself.
+    platform::ChildPlace place;
+    place.working_dir = tmp_dir;
+    place.quiet = true;
+    if (platform::IsDirectory(tmp_dir)) result = platform::RunProgram(argv, limits, place);
+  } else {
+    bool hide = request.hide;
+    if (hide) {
+      platform::HideStandardStreams();
+    } else {
+      PrintFreeMemory();
+    }
+    // Run anywhere else, the unpacker would write over files of the area itself.
+    if (ChangeDir(tmp_dir)) {
+      result = platform::RunProgram(argv, limits);
+      ChangeDir(request.start_dir);
+    }
+    if (hide) platform::RestoreStandardStreams();
   }
-  if (hide) platform::RestoreStandardStreams();
   if (!link.empty()) platform::DeleteFile(link);
 
   // Cut by the time limit or the size limit, what was written is no description.

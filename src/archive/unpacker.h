@@ -7,6 +7,7 @@
 
 namespace lomarix {
 
+struct FormatEntry;
 struct Run;
 
 // The most an unpacker may write into one file. A description is read from at most 16 KiB
@@ -18,6 +19,22 @@ constexpr std::uint64_t kUnpackedFileLimit = 64ull << 20;
 // nor anything that reached kUnpackedFileLimit).
 int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_index,
                        const std::string& member);
+
+// All that one extraction needs, so that a worker thread can run it apart from the run.
+struct ExtractRequest {
+  const FormatEntry* entry = nullptr;
+  std::string archive_path;  // full path
+  std::string member;
+  std::string work_dir;      // where it is extracted to, with a trailing separator
+  std::string start_dir;     // the working directory to return to
+  unsigned time_limit = 60;
+  bool hide = true;          // HIDESTDOUT=Y
+  // Run from a worker thread: the working directory and the streams of the program are left
+  // alone; the child gets work_dir and the null device of its own. Only with hide.
+  bool in_worker = false;
+};
+// The same extraction, with every rule of ExtractFromArchive, into the request's directory.
+int ExtractMember(const ExtractRequest& request);
 // Removes what lies in TMPDIR under a member's name. A plain file that cannot be deleted ends
 // the run, as it would pass for the next extracted copy; anything else (a directory, a link, a
 // whole tree) goes without following links, and never stops the run.

@@ -206,6 +206,19 @@ bool Parser::Take(const char* line) {
     settings_.builtin_read = word == "Y";
     return true;
   }
+  if ((value = MatchWordKey(line, "WORKERS=")) != nullptr) {
+    // 1 to 64: one reads the archives one after the other, as the program always did.
+    std::string word = Word(value);
+    if (word.empty() || word.size() > 2) return false;
+    unsigned count = 0;
+    for (char c : word) {
+      if (c < '0' || c > '9') return false;
+      count = count * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (count < 1 || count > 64) return false;
+    settings_.workers = count;
+    return true;
+  }
   if ((value = MatchWordKey(line, "TIMELIMIT=")) != nullptr) {
     // Whole seconds from 1 to a day; anything else would either never stop a hung
     // archiver or stop every one.

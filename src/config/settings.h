@@ -30,6 +30,8 @@ struct Settings {
   bool builtin_read = false;
   // The description cache file for re-runs; empty: no cache.
   std::string diz_cache;
+  // Worker threads that read archives ahead of the list; 1 reads them one after the other.
+  unsigned workers = 1;
   char sort_files = 'N';
   char diz_left = 'N';
   char create_bak_desc = 'N';

@@ -16,6 +16,7 @@ namespace lomarix {
 
 class PreviousList;
 class DescriptionCache;
+class ArchivePrefetch;
 
 constexpr std::size_t kDescriptionBufferSize = 16384;
 
@@ -60,6 +61,8 @@ struct Run {
   RunReport report;  // on when REPORTFILE names a file
   // The description cache of DIZCACHE, when it is set (default mode).
   std::shared_ptr<DescriptionCache> diz_cache;
+  // Worker threads reading archives ahead of the list, when there are several (default mode).
+  std::shared_ptr<ArchivePrefetch> prefetch;
 };
 
 // A Run with its description buffer allocated, for the entry and for tests.

@@ -8,6 +8,7 @@
 #include "core/fatal.h"
 #include "core/run.h"
 #include "filelist/description_file.h"
+#include "filelist/prefetch.h"
 #include "platform/os.h"
 #include "util/paths.h"
 #include "util/text_file.h"
@@ -67,21 +68,9 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
   if (entry.kind != FormatKind::kArchive) return 0;
 
   CachedArchive* cached = CacheEntry(run, name, entry);
-  for (const std::string& alt_name : run.settings.alt_diz) {
-    if (alt_name.empty()) break;
-    std::string member = alt_name;
-    if (alt_name.compare(0, 2, "!.") == 0) {
-      member = name;
-      ReplaceExtension(member, alt_name.substr(1));
-    }
-    // A name that begins with '-' would reach the unpacker as a switch; archive names come
-    // from uploads, so such a member is never asked for (nor by the built-in reader, so that
-    // both give the same list).
-    if (member[0] == '-') continue;
-    // Nor is one that the unpacker would read as a pattern, which the !. rule makes of an
-    // archive named like quake[2].zip: it would extract other members.
-    if (member != alt_name && HasPatternCharacters(member)) continue;
-
+  // What a worker already read of this archive, when one did.
+  std::unique_ptr<ArchiveResult> ahead = run.prefetch ? run.prefetch->Take(name) : nullptr;
+  for (const std::string& member : DescriptionMembers(run, name)) {
     // An unchanged archive gives what it gave last time, read from the same bytes.
     if (const CachedMember* known = cached != nullptr ? cached->Member(member) : nullptr) {
       if (!known->found) continue;
@@ -94,8 +83,20 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
       continue;
     }
 
-    if (run.settings.builtin_read) {
-      MemberRead read = ReadArchiveMember(StartDirPath(run, name), member);
+    MemberResult* done = ahead ? ahead->Find(member) : nullptr;
+    if (done != nullptr) done->taken = true;
+    bool read_by_reader = done != nullptr && (done->kind == MemberResult::Kind::kNothing ||
+                                              done->kind == MemberResult::Kind::kBytes);
+    if (run.settings.builtin_read && (done == nullptr || read_by_reader)) {
+      MemberRead read;
+      if (done != nullptr) {
+        read.status = done->kind == MemberResult::Kind::kNothing ? MemberStatus::kNothing
+                                                                 : MemberStatus::kFound;
+        read.bytes = std::move(done->bytes);
+        read.cut = done->cut;
+      } else {
+        read = ReadArchiveMember(StartDirPath(run, name), member);
+      }
       if (read.status == MemberStatus::kNothing) {
         if (cached != nullptr) cached->Remember(member, false, std::string());
         continue;
@@ -120,7 +121,17 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
       // Not readable here: the configured unpacker gets its chance, as without the reader.
     }
 
-    int extracted = ExtractFromArchive(run, name, format_index, member);
+    int extracted;
+    std::string temp_path;
+    if (done != nullptr) {
+      extracted = done->kind == MemberResult::Kind::kNotStarted ? -1
+                  : done->kind == MemberResult::Kind::kTimedOut ? platform::kChildTimedOut
+                                                                : done->status;
+      temp_path = done->file;
+    } else {
+      extracted = ExtractFromArchive(run, name, format_index, member);
+      temp_path = run.settings.tmp_dir + member;
+    }
     if (extracted == -1 || extracted == platform::kChildTimedOut) {
       if (cached != nullptr) cached->spoiled = true;
       if (extracted == -1) {
@@ -133,7 +144,6 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
       run.description.line_count = 0;
       return kArchiverNotStarted;
     }
-    std::string temp_path = run.settings.tmp_dir + member;
     if (cached != nullptr) RememberExtracted(*cached, member, extracted, temp_path);
     std::uint16_t result = static_cast<std::uint16_t>(ReadDescriptionFile(
         run.description, run.settings.terminators, temp_path, MemberFormat(run, member)));

@@ -164,6 +164,32 @@ struct ChildLimits {
   std::uint64_t file_bytes = 0;   // largest file it may write; 0: no limit of ours
 };
 
+// For a child started by one of several threads at once, where the program's own working
+// directory and standard streams cannot be changed for it: its working directory (empty:
+// ours), and its output and errors to the null device.
+struct ChildPlace {
+  std::string working_dir;
+  bool quiet = false;
+};
+
+// Whether RunProgram takes working_dir and quiet, so that children can be run from several
+// threads at once.
+#if defined(_WIN32)
+constexpr bool kParallelChildren = false;
+#else
+constexpr bool kParallelChildren = true;
+#endif
+
+// A private directory (mode 0700) inside `parent` for the program's worker threads, removed
+// with everything in it (two levels deep) on every way out, signals included. Its path with
+// a trailing separator, or "" when it cannot be made.
+std::string MakeWorkerRoot(const std::string& parent);
+// Creates a directory of mode 0700; false when it cannot be made.
+bool MakePrivateDirectory(const std::string& path);
+// The calling thread leaves the terminating signals to the main thread, whose handler does
+// the cleanup.
+void LeaveTerminatingSignalsToMainThread();
+
 // RunProgram's result when the time limit ended the child.
 constexpr int kChildTimedOut = -2;
 
@@ -182,6 +208,9 @@ LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds);
 // Returns the exit status, 128 + the signal number when the child was killed, -1 when it
 // could not be started, and kChildTimedOut.
 int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits);
+// The same with the child's own working directory and output (see kParallelChildren).
+int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
+               const ChildPlace& place);
 
 #if defined(_WIN32)
 // One argument of a Windows command line, quoted so that the C runtime splits it back into

@@ -75,18 +75,35 @@ void EmptyDirectory(int dir_fd, int depth) {
 }
 
 // Plain system calls only, no allocation and no lock: this also runs while another thread is
-// stopped at any point of its work, inside malloc or stdio included.
-void RemovePrivateDir() {
-  if (g_private_dir[0] == '\0') return;
-  // A second pass takes what a dying child still made during the first.
-  for (int pass = 0; pass < 2; ++pass) {
-    int dir_fd = open(g_private_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir_fd >= 0) {
-      EmptyDirectory(dir_fd, 2);
-      close(dir_fd);
-    }
-    if (rmdir(g_private_dir) == 0 || errno == ENOENT) break;
+// stopped at any point of its work, inside malloc or stdio included. `depth` levels of
+// subdirectories go with it.
+bool RemoveTreeQuietly(int parent_fd, const char* path, int depth) {
+  int dir_fd = openat(parent_fd, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    EmptyDirectory(dir_fd, depth);
+    close(dir_fd);
   }
+  return unlinkat(parent_fd, path, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+// The worker threads' directories: the root, and in it one per worker with one per job.
+char g_worker_root[PATH_MAX] = "";
+
+// Set once the program ends on a signal: no further child may start.
+std::atomic<int> g_terminating{0};
+
+void RemovePrivateDir() {
+  // Children killed a moment ago may still be writing, and a worker thread may still be
+  // between two steps: what they leave goes on the next pass.
+  for (int pass = 0; pass < 200; ++pass) {
+    bool gone = true;
+    if (g_worker_root[0] != '\0') gone = RemoveTreeQuietly(AT_FDCWD, g_worker_root, 2);
+    if (g_private_dir[0] != '\0') gone = RemoveTreeQuietly(AT_FDCWD, g_private_dir, 3) && gone;
+    if (gone || !g_terminating.load()) break;
+    timespec pause_for{0, 5 * 1000 * 1000};
+    nanosleep(&pause_for, nullptr);
+  }
+  g_worker_root[0] = '\0';
   g_private_dir[0] = '\0';
 }
 
@@ -135,6 +152,7 @@ sem_t g_wake;
 std::atomic<int> g_wake_signal{0};
 
 [[noreturn]] void TerminateOn(int sig) {
+  g_terminating.store(1);
   KillChildren();
   RemovePrivateDir();
   signal(sig, SIG_DFL);
@@ -713,6 +731,11 @@ bool WaitForExit(pid_t pid, long long deadline_ms) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) {
+  return RunProgram(argv, limits, ChildPlace());
+}
+
+int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
+               const ChildPlace& place) {
   if (argv.empty() || argv[0].empty()) return -1;
   CatchTerminatingSignals();
   std::vector<char*> args;
@@ -738,6 +761,13 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, kNullDevice, O_RDONLY, 0);
+  if (place.quiet) {
+    posix_spawn_file_actions_addopen(&actions, 1, kNullDevice, O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, kNullDevice, O_WRONLY, 0);
+  }
+  if (!place.working_dir.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, place.working_dir.c_str());
+  }
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   std::fflush(stdout);
@@ -758,9 +788,13 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) 
       lowered = setrlimit(RLIMIT_FSIZE, &child) == 0;
     }
     // glibc's posix_spawn reports a failed exec as its result, so "not started" is exact.
-    spawned = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    // Once the program ends on a signal, a worker thread starts nothing more.
+    spawned = g_terminating.load()
+                  ? EAGAIN
+                  : posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
     if (lowered) setrlimit(RLIMIT_FSIZE, &saved);
     if (spawned == 0) AddChild(pid);
+    if (spawned == 0 && g_terminating.load()) kill(-pid, SIGKILL);
   }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
@@ -950,8 +984,42 @@ void ReleaseTerminatingSignals() {
   }
 }
 
+std::string MakeWorkerRoot(const std::string& parent) {
+  std::string pattern = parent;
+  if (!pattern.empty() && pattern.back() != '/') pattern += '/';
+  pattern += "lomarix-workers.XXXXXX";
+  if (pattern.size() >= sizeof g_worker_root || g_worker_root[0] != '\0') return "";
+  CatchTerminatingSignals();
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int sig : kTerminatingSignals) sigaddset(&block, sig);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  bool made = mkdtemp(buffer.data()) != nullptr;
+  if (made) std::strcpy(g_worker_root, buffer.data());
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (!made) return "";
+  static bool registered = false;
+  if (!registered) std::atexit(RemovePrivateDir);
+  registered = true;
+  return std::string(g_worker_root) + "/";
+}
+
+bool MakePrivateDirectory(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
+
+void LeaveTerminatingSignalsToMainThread() {
+  sigset_t block;
+  sigemptyset(&block);
+  for (int sig : kTerminatingSignals) sigaddset(&block, sig);
+  pthread_sigmask(SIG_BLOCK, &block, nullptr);
+}
+
 [[noreturn]] void ExitProcess(int code) {
   std::fflush(stdout);
+  // Unpackers that worker threads started must not write on into what is removed next.
+  g_terminating.store(1);
+  KillChildren();
   RemovePrivateDir();
   std::exit(code);
 }

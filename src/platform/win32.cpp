@@ -532,6 +532,20 @@ bool OpenDirectory::Identity(const std::string& name, FileIdentity& identity) co
   return true;
 }
 
+// Children are run one at a time here (kParallelChildren), so no worker ever asks for these.
+int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
+               const ChildPlace&) {
+  return RunProgram(argv, limits);
+}
+
+std::string MakeWorkerRoot(const std::string&) { return ""; }
+
+bool MakePrivateDirectory(const std::string& path) {
+  return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
+}
+
+void LeaveTerminatingSignalsToMainThread() {}
+
 bool PathExists(const std::string& path) {
   if (GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   DWORD error = GetLastError();
