@@ -282,32 +282,39 @@ const char* FamilyOf(int format) {
 MemberList ListArchiveMembers(const std::string& archive_path) {
   MemberList list = ListArjMembers(archive_path);
   if (list.status == ListStatus::kListed) return list;
-  list = MemberList{};
-  list.status = ListStatus::kUnreadable;
-  struct archive* a = NewReader(nullptr);
-  if (a == nullptr) return list;
-  if (archive_read_open_filename(a, archive_path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+  // The extension's format first, as for a member read: bidding all of them costs more than
+  // the whole listing.
+  const FormatGuess* guess = GuessFromName(archive_path);
+  for (;;) {
+    list = MemberList{};
+    list.status = ListStatus::kUnreadable;
+    struct archive* a = NewReader(guess);
+    if (a == nullptr) return list;
+    if (archive_read_open_filename(a, archive_path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+      archive_read_free(a);
+      if (guess == nullptr) return list;
+      guess = nullptr;
+      continue;
+    }
+    struct archive_entry* entry = nullptr;
+    int got;
+    while ((got = archive_read_next_header(a, &entry)) == ARCHIVE_OK || got == ARCHIVE_WARN) {
+      ArchiveMember member;
+      const char* name = archive_entry_pathname(entry);
+      member.name = name != nullptr ? name : "";
+      member.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
+      member.regular = archive_entry_filetype(entry) == AE_IFREG;
+      member.encrypted = archive_entry_is_data_encrypted(entry) != 0;
+      list.members.push_back(std::move(member));
+    }
+    // Only an archive read to its end counts: encrypted headers or damage leave it unknown.
+    if (got == ARCHIVE_EOF) {
+      list.status = ListStatus::kListed;
+      list.family = FamilyOf(archive_format(a));
+    }
     archive_read_free(a);
     return list;
   }
-  struct archive_entry* entry = nullptr;
-  int got;
-  while ((got = archive_read_next_header(a, &entry)) == ARCHIVE_OK || got == ARCHIVE_WARN) {
-    ArchiveMember member;
-    const char* name = archive_entry_pathname(entry);
-    member.name = name != nullptr ? name : "";
-    member.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
-    member.regular = archive_entry_filetype(entry) == AE_IFREG;
-    member.encrypted = archive_entry_is_data_encrypted(entry) != 0;
-    list.members.push_back(std::move(member));
-  }
-  // Only an archive read to its end counts: encrypted headers or damage leave it unknown.
-  if (got == ARCHIVE_EOF) {
-    list.status = ListStatus::kListed;
-    list.family = FamilyOf(archive_format(a));
-  }
-  archive_read_free(a);
-  return list;
 }
 
 }  // namespace lomarix
