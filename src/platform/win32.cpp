@@ -242,9 +242,41 @@ bool ChangeDrive(int drive) {
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-  // N: the handle is not inherited by the unpackers and packers.
-  std::wstring wide_mode = Wide(std::string(mode) + "N");
-  return _wfopen(Wide(path).c_str(), wide_mode.c_str());
+  // Opened by the system rather than by _wfopen, whose handles every child would inherit.
+  const bool update = std::strchr(mode, '+') != nullptr;
+  DWORD access = 0;
+  DWORD disposition = 0;
+  int flags = _O_BINARY;
+  switch (mode[0]) {
+    case 'r':
+      access = GENERIC_READ | (update ? GENERIC_WRITE : 0);
+      disposition = OPEN_EXISTING;
+      flags |= update ? _O_RDWR : _O_RDONLY;
+      break;
+    case 'w':
+      access = GENERIC_WRITE | (update ? GENERIC_READ : 0);
+      disposition = CREATE_ALWAYS;
+      flags |= update ? _O_RDWR : _O_WRONLY;
+      break;
+    case 'a':
+      access = GENERIC_WRITE | (update ? GENERIC_READ : 0);
+      disposition = OPEN_ALWAYS;
+      flags |= (update ? _O_RDWR : _O_WRONLY) | _O_APPEND;
+      break;
+    default:
+      return nullptr;
+  }
+  HANDLE file = CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags);
+  if (fd < 0) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(fd, mode);
+  if (stream == nullptr) _close(fd);
+  return stream;
 }
 
 std::FILE* OpenForReading(const std::string& path) {
@@ -409,7 +441,8 @@ std::string MakeUniqueDir(const std::string& parent, const std::string& prefix) 
 
 bool MoveOver(const std::string& from, const std::string& to) {
   return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != 0;
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) !=
+         0;
 }
 
 namespace {
@@ -521,7 +554,8 @@ bool OpenDirectory::Identity(const std::string& name, FileIdentity& identity) co
   if (!ok) return false;
   auto ticks = [](const FILETIME& time) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
-                                     time.dwLowDateTime) * 100;
+                                     time.dwLowDateTime) *
+           100;
   };
   identity.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   identity.modified_ns = ticks(info.ftLastWriteTime);

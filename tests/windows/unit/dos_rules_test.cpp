@@ -1,5 +1,8 @@
 // The DOS path and name rules as the Windows program applies them.
 #include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h.
+#include <io.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -206,6 +209,24 @@ TEST_F(DosDirectory, FactsOfAFile) {
   EXPECT_EQ(5u, facts.size);
   EXPECT_GE(facts.date.year, 2020u);
   EXPECT_FALSE(platform::GetFileFacts("missing.bin").opened);
+}
+
+TEST_F(DosDirectory, FilesOpenedByTheProgramAreNotInheritedByChildren) {
+  for (const char* mode : {"w+b", "rb"}) {
+    SCOPED_TRACE(mode);
+    std::FILE* file = platform::OpenFile("list.bbs", mode);
+    ASSERT_NE(nullptr, file);
+    if (mode[0] == 'w') {
+      EXPECT_NE(EOF, std::fputs("abc", file));
+    }
+    DWORD flags = 0;
+    ASSERT_TRUE(
+        GetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), &flags));
+    EXPECT_EQ(0u, flags & HANDLE_FLAG_INHERIT);
+    std::fclose(file);
+  }
+  EXPECT_EQ(3u, platform::GetFileFacts("list.bbs").size);
+  EXPECT_EQ(nullptr, platform::OpenFile("missing.bbs", "rb"));
 }
 
 TEST(DosPlatform, PrivateTempDirUnderTemp) {
