@@ -1,4 +1,4 @@
-# The run report (REPORTFILE=): over an area copied from a DOS board (the corpus's 131-entry
+# The run report (REPORTFILE=): over an area copied from a DOS board (FILES.BBS, the corpus's
 # list, upper-case names and members, most old files gone) it names where each description
 # came from, the archiver error of a mistyped unpacker, the skipped names and every old entry
 # that the new list dropped; the console and the list are those of a run without it. A report
@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 need_tool zip arj
 
 corpus=$SOURCE_DIR/tests/data/corpus/bbs/001_ogamespec_SuperHackerDocs.bbs
-cp "$corpus" "$AREA/files.bbs"
+cp "$corpus" "$AREA/FILES.BBS"
 # Eight of the old list's files are still here, with the upper-case names of a DOS copy.
 for name in $(head -8 "$corpus" | cut -d' ' -f1); do
   printf 'x' >"$AREA/$(printf '%s' "$name" | tr a-z A-Z)"
@@ -43,8 +43,8 @@ dropped=$(tail -n +9 "$corpus" | cut -d' ' -f1 | awk '
   { print "dropped " $0 " gone" }')
 expect_file "$AREA/.lomarix.rpt" "lomarix report 1
 area $AREA
-list files.bbs
-old-list files.bak
+list FILES.BBS
+old-list FILES.bak
 file 386.DOC old-list
 file 386TECH.DOC old-list
 file 8250.DOC old-list
@@ -82,7 +82,7 @@ cp "$WORK/plain.cfg" "$BIN/lomarix.cfg"
 RUN_DIR=$WORK/same run_lomarix
 expect_rc 0
 expect_same_file "$WORK/report.stdout" "$WORK/stdout"
-expect_same_file "$WORK/same/files.bbs" "$AREA/files.bbs"
+expect_same_file "$WORK/same/FILES.BBS" "$AREA/FILES.BBS"
 expect_missing "$WORK/same/.lomarix.rpt"
 
 # With the description cache, a second run over unchanged archives names the same members.
@@ -105,7 +105,7 @@ for pass in 1 2; do
   expect_rc 0
 done
 [ -f "$WORK/visible/lomarix.rpt" ] || fail "no report under a visible name"
-if grep -qi 'lomarix.rpt' "$WORK/visible/files.bbs" "$WORK/stdout"; then fail "the report was listed"; fi
+if grep -qi 'lomarix.rpt' "$WORK/visible/FILES.BBS" "$WORK/stdout"; then fail "the report was listed"; fi
 
 # An unpacker that never ends (tail -f follows the archive) meets the time limit: the report
 # says so on the archive's line, as the console does.
@@ -129,8 +129,8 @@ RUN_DIR=$WORK/fail run_lomarix
 expect_rc 1
 expect_stdout "${BANNER}Error create report $WORK/no-such-dir/area.rpt
 "
-expect_same_file "$WORK/same/files.bbs" "$WORK/fail/files.bbs"
-expect_missing "$WORK/fail/files.bak"
+expect_same_file "$WORK/same/FILES.BBS" "$WORK/fail/FILES.BBS"
+expect_missing "$WORK/fail/FILES.bak"
 
 # A directory in the report's way: the list is written, the failure said, nothing left beside.
 mkdir "$WORK/blocked.rpt"
@@ -141,7 +141,7 @@ expect_rc 1
 tail -2 "$WORK/stdout" >"$WORK/tail"
 printf ' Files: 12 / dized: 11\nError write report %s\n' "$WORK/blocked.rpt" >"$WORK/tail.expected"
 expect_same_file "$WORK/tail.expected" "$WORK/tail"
-expect_same_file "$WORK/same/files.bbs" "$WORK/fail/files.bbs"
+expect_same_file "$WORK/same/FILES.BBS" "$WORK/fail/FILES.BBS"
 if ls -A "$WORK" | grep -q '^\.blocked\.rpt'; then fail "a temporary report was left behind"; fi
 
 finish
