@@ -1,7 +1,8 @@
 # cmake --install: a local prefix keeps the configuration and templates next to the program,
 # the prefix /usr puts them into /etc/lomarix/; the manual pages and lomarix-all go along. A
 # sysop's own lomarix.cfg survives every install and build copy: the shipped file goes beside
-# it as lomarix.cfg.new, and an unchanged file is left as it is.
+# it as lomarix.cfg.new, and an unchanged file is left as it is (the files as shipped are kept
+# in share/lomarix/, to tell an edited copy from an old unedited one).
 source "$(dirname "$0")/lib.sh" "$@"
 need_tool cmake
 BUILD=$(dirname "$LOMARIX_BUILT")
@@ -15,6 +16,7 @@ for name in lomarix lomarix-all lomarix.cfg lomarix.htm lomarix-utf8.htm; do
 done
 [ -f "$WORK/local/share/man/man1/lomarix.1.gz" ] || fail "local install lacks the manual page"
 expect_same_file "$SOURCE_DIR/lomarix.cfg" "$WORK/local/bin/lomarix.cfg"
+expect_same_file "$SOURCE_DIR/lomarix.cfg" "$WORK/local/share/lomarix/lomarix.cfg"
 
 # The sysop edits the configuration; the next install keeps it.
 printf 'FILESIZE=B ; mine\n' >>"$WORK/local/bin/lomarix.cfg"
@@ -38,9 +40,9 @@ for name in lomarix.cfg lomarix.htm lomarix-utf8.htm; do
 done
 [ -x "$WORK/stage/usr/bin/lomarix" ] || fail "/usr install lacks /usr/bin/lomarix"
 
-# A build: a copy of the source tree is configured and its shipped files built; the sysop
-# edits the configuration next to the built program, an update changes the shipped one, and
-# the next build keeps the sysop's file and puts the update beside it.
+# A build: a copy of the source tree is configured and its shipped files built; an update of
+# the shipped configuration replaces the copy next to the built program while nobody edited
+# it; once the sysop has, the next update keeps the sysop's file and goes beside it.
 mkdir -p "$WORK/src"
 (cd "$SOURCE_DIR" && tar -cf - --exclude='./build*' --exclude=./.git --exclude=./bench/out .) |
   (cd "$WORK/src" && tar -xf -)
@@ -51,13 +53,20 @@ build_shipped() {
 }
 build_shipped
 expect_same_file "$SOURCE_DIR/lomarix.cfg" "$WORK/b/lomarix.cfg"
+# An update reaches a copy that nobody edited.
+sleep 1
+printf '; update 1\n' >>"$WORK/src/lomarix.cfg"
+build_shipped
+expect_same_file "$WORK/src/lomarix.cfg" "$WORK/b/lomarix.cfg"
+expect_missing "$WORK/b/lomarix.cfg.new"
+# The sysop's edit stays, over a build and over the next update.
 printf 'FILESIZE=B ; mine\n' >>"$WORK/b/lomarix.cfg"
 cp "$WORK/b/lomarix.cfg" "$WORK/mine.cfg"
 build_shipped
 expect_same_file "$WORK/mine.cfg" "$WORK/b/lomarix.cfg"
 expect_missing "$WORK/b/lomarix.cfg.new"
 sleep 1
-printf '; updated\n' >>"$WORK/src/lomarix.cfg"
+printf '; update 2\n' >>"$WORK/src/lomarix.cfg"
 build_shipped
 expect_same_file "$WORK/mine.cfg" "$WORK/b/lomarix.cfg"
 expect_same_file "$WORK/src/lomarix.cfg" "$WORK/b/lomarix.cfg.new"
