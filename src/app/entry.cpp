@@ -54,6 +54,15 @@ void ProgramEntry(int argc, char** argv) {
     run.settings.builtin_read = false;
   }
 
+  // One run at a time per list, in every mode: two overlapping runs would each take the other's
+  // backup for the old list. A list whose directory cannot be written goes unlocked; no run
+  // can replace it there either. The lock's name ignores the list's letter case, so it is
+  // taken before the list is looked for: the holder may be just making a FILES.BBS.
+  std::string lock = ListLockPath(run.settings.bbs_file);
+  if (platform::LockFileExclusive(lock, run.settings.lock_wait) == platform::LockResult::kBusy) {
+    FatalError(FindList(run.settings.bbs_file).path + " is in use by another run (lock " + lock +
+               "); nothing was changed");
+  }
   // A FILES.BBS copied from DOS is the list in every mode, and keeps its name.
   FoundList list = FindList(run.settings.bbs_file);
   if (!list.passed_over.empty()) {
@@ -61,13 +70,6 @@ void ProgramEntry(int argc, char** argv) {
                 list.passed_over.c_str(), list.path.c_str());
   }
   run.settings.bbs_file = list.path;
-  // One run at a time per list, in every mode: two overlapping runs would each take the other's
-  // backup for the old list. A list whose directory cannot be written goes unlocked; no run
-  // can replace it there either.
-  std::string lock = ListLockPath(list.path);
-  if (platform::LockFileExclusive(lock, run.settings.lock_wait) == platform::LockResult::kBusy) {
-    FatalError(list.path + " is in use by another run (lock " + lock + "); nothing was changed");
-  }
 
   // Without a configured TMPDIR a private one is made; a shared /tmp is no place for fixed
   // names such as file_id.diz.
