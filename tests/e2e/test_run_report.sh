@@ -73,6 +73,15 @@ total skipped 2
 total dropped 123
 end
 "
+# The index and add modes leave the report as it is.
+cp "$AREA/.lomarix.rpt" "$WORK/report.kept"
+for mode in -i -a; do
+  run_lomarix "$mode"
+  expect_rc 0
+  expect_same_file "$WORK/report.kept" "$AREA/.lomarix.rpt"
+done
+rm -f "$AREA/index.htm"
+
 # What the issue counted by hand: 131 old entries, 8 kept, 2 of the rest still in the area.
 [ "$(grep -c '^dropped .* gone$' "$AREA/.lomarix.rpt")" = 121 ] || fail "not 121 gone entries"
 
