@@ -5,6 +5,7 @@
 //   standin echo ...               only log
 //   standin sleep [spawn] ...      sleep 30 s; with spawn, start a sleeping copy of itself first
 //   standin fill ... MEMBER        write 256 MiB into MEMBER, then log "filled"
+//   standin break ... ARCHIVE MEMBER  cut ARCHIVE to nothing and fail, as a broken packer does
 // With STANDIN_LOG set, every run appends its argument vector there, one "[arg]" per line.
 #include <windows.h>
 
@@ -105,5 +106,9 @@ int main(int argc, char** argv) {
   }
   if (mode == "x") return Extract(argv[argc - 2], argv[argc - 1]);
   if (mode == "a") return Add(argv[argc - 2], argv[argc - 1]);
+  if (mode == "break") {
+    std::ofstream(argv[argc - 2], std::ios::binary | std::ios::trunc);
+    return 2;
+  }
   return 1;
 }

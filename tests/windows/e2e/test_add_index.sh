@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The add and index modes of lomarix.exe under Wine: -a puts the list's description into the
 # archive that lacks one with a stand-in packer (run in the private directory under %TEMP%,
-# the archive's full path one argument), leaves the other alone; -i writes index.htm.
+# the archive's full path one argument), leaves the other alone; a packer that cuts the
+# archive and fails leaves it as it was; -i writes index.htm.
 source "$(dirname "$0")/lib.sh" "$@"
 
 printf '== README.TXT\nhello\n' >"$AREA/game.zip"
@@ -34,6 +35,22 @@ expect_file_exact "$AREA/Old.zip" $'== FILE_ID.DIZ\nOld one\n'
 area=$(winpath "$AREA")
 grep -F -x -A3 'argc=4' "$WORK/standin.log" | grep -q -F -x "[$area\\GAME.ZIP]" ||
   fail "packer arguments: $(cat "$WORK/standin.log")"
+
+# A packer that cuts the archive and fails: the copy made before it ran is put back.
+cp "$AREA/game.zip" "$WORK/game.zip.before"
+sed -i 's/^ADD=a$/ADD=break/' "$BIN/lomarix.cfg"
+run_lomarix -f
+expect_rc 0
+expect_stdout "$BANNER"'Add diz mode:
+Auto allign=15
+GAME.ZIP       Add  Archiver error
+OLD.ZIP        Add  Archiver error
+
+Description added: 0
+'
+cmp -s "$WORK/game.zip.before" "$AREA/game.zip" || fail "game.zip was not put back"
+expect_file_exact "$AREA/Old.zip" $'== FILE_ID.DIZ\nOld one\n'
+[ "$(temp_dirs)" = "$before" ] || fail "a private directory is left under %TEMP%: $(temp_dirs)"
 
 run_lomarix -i
 expect_rc 0
