@@ -106,6 +106,16 @@ done
 expect_same_file "$WORK/cold.archives" "$WORK/warm.archives"
 grep -qx 'file GAME.ZIP archive file_id.diz' "$WORK/warm.archives" || fail "no GAME.ZIP line"
 
+# With archives read ahead by workers the report is the same, line for line.
+rm -rf "$WORK/workers" && cp -a "$WORK/pristine" "$WORK/workers"
+{ sed 's/^;\(REPORTFILE=\)/\1/' "$WORK/base.cfg"; echo WORKERS=4; } >"$BIN/lomarix.cfg"
+RUN_DIR=$WORK/workers run_lomarix
+expect_rc 0
+expect_same_file "$WORK/report.stdout" "$WORK/stdout"
+sed 1,2d "$AREA/.lomarix.rpt" >"$WORK/one.rpt"
+sed 1,2d "$WORK/workers/.lomarix.rpt" >"$WORK/four.rpt"
+expect_same_file "$WORK/one.rpt" "$WORK/four.rpt"
+
 # A report under a name the area would list is kept out of the list, run after run.
 rm -rf "$WORK/visible" && cp -a "$WORK/pristine" "$WORK/visible"
 { cat "$WORK/base.cfg"; echo REPORTFILE=lomarix.rpt; } >"$BIN/lomarix.cfg"
