@@ -483,7 +483,9 @@ int CreateTempBeside(const std::string& path, std::string& temp) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+namespace {
+
+bool WriteTempAndRename(const std::string& path, const std::string& bytes) {
   std::string temp;
   int fd = CreateTempBeside(path, temp);
   if (fd < 0) return false;
@@ -510,13 +512,27 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
   return ok;
 }
 
+}  // namespace
+
+// A signal waits until the temporary file is renamed or gone: else every Ctrl-C or SIGTERM
+// that met the write left one more hidden file beside the report or the cache.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  HoldTerminatingSignals();
+  bool ok = WriteTempAndRename(path, bytes);
+  ReleaseTerminatingSignals();
+  return ok;
+}
+
 bool CanCreateBeside(const std::string& path) {
+  HoldTerminatingSignals();
   std::string temp;
   int fd = CreateTempBeside(path, temp);
-  if (fd < 0) return false;
-  close(fd);
-  unlink(temp.c_str());
-  return true;
+  if (fd >= 0) {
+    close(fd);
+    unlink(temp.c_str());
+  }
+  ReleaseTerminatingSignals();
+  return fd >= 0;
 }
 
 namespace {
