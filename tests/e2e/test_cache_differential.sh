@@ -1,8 +1,9 @@
-# The description cache (DIZCACHE) changes nothing but the work done: over a cold run, a warm
-# run and runs after archives were touched, replaced (with their size and time put back),
-# rewritten in place, renamed, deleted and added, the list and the console equal those of a
-# run without the cache, and only the archives that changed are read again. A damaged, cut or
-# other-version cache is named and not trusted; a killed run leaves the old cache whole.
+# The description cache (DIZCACHE) changes nothing but the work done, also with eight workers
+# reading ahead: over a cold run, a warm run and runs after archives were touched, replaced
+# (with their size and time put back), rewritten in place, renamed, deleted and added, the
+# list and the console equal those of a run without the cache, and only the archives that
+# changed are read again. A damaged, cut or other-version cache is named and not trusted; a
+# killed run leaves the old cache whole.
 source "$(dirname "$0")/lib.sh" "$@"
 need_tool zip unzip arj 7z
 
@@ -90,7 +91,10 @@ for builtin in N Y; do
   rm -rf "$WORK/plain" "$WORK/cached" "$CACHE"
   mkdir -p "$WORK/plain" "$WORK/cached"
   config "$builtin" >"$BIN/lomarix.cfg"
-  config "$builtin" "DIZCACHE=$CACHE" >"$WORK/cbin/lomarix.cfg"
+  # With the built-in reader the cached runs also read ahead in eight workers.
+  workers=1
+  [ "$builtin" = Y ] && workers=8
+  config "$builtin" "DIZCACHE=$CACHE" "WORKERS=$workers" >"$WORK/cbin/lomarix.cfg"
   make_archive A.ZIP "${DIZ[0]}" file_id.diz && place A.ZIP
   make_archive B.ZIP "${DIZ[1]}" FILE_ID.DIZ && place B.ZIP
   make_archive C.ARJ "${DIZ[2]}" FILE_ID.DIZ && place C.ARJ
