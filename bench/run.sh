@@ -221,9 +221,10 @@ make_bin bin_shipped
 make_bin bin_utf8 INDEX_CP=I
 cp "$root/lomarix-utf8.htm" "$WORK/bin_utf8/lomarix.htm"
 # Scenarios 2 and 3 measure the unpacker runs, which the shipped configuration keeps for the
-# archives its built-in reader cannot read.
-make_bin bin_external BUILTINREAD=N
-make_bin bin_altdiz ALTDIZ=desc.sdi BUILTINREAD=N
+# archives its built-in reader cannot read; one after the other, as the loops run them
+# (scenario 8 shows the workers).
+make_bin bin_external BUILTINREAD=N WORKERS=1
+make_bin bin_altdiz ALTDIZ=desc.sdi BUILTINREAD=N WORKERS=1
 make_bin bin_builtin BUILTINREAD=Y
 make_bin bin_cache_n BUILTINREAD=N "DIZCACHE=$WORK/cache_n.dat"
 make_bin bin_cache_y BUILTINREAD=Y "DIZCACHE=$WORK/cache_y.dat"

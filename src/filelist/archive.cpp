@@ -53,6 +53,8 @@ void RememberExtracted(CachedArchive& cached, const std::string& member, int sta
   }
   std::string bytes;
   reader.ReadRest(bytes);
+  // The reader takes room in large steps; the cache keeps thousands of these.
+  bytes.shrink_to_fit();
   cached.Remember(member, true, std::move(bytes));
 }
 
