@@ -216,6 +216,7 @@ cp "$WORK/list_$large.bbs" "$WORK/index_area/files.bbs"
 
 make_bin bin_plain FILESIZE=B FILEDATE=Y SORTFILES=N
 make_bin bin_sorted FILESIZE=B FILEDATE=Y SORTFILES=Y
+make_bin bin_report FILESIZE=B FILEDATE=Y SORTFILES=N REPORTFILE=.lomarix.rpt
 make_bin bin_shipped
 # The UTF-8 page: code page 437 text converted, through the shipped UTF-8 template.
 make_bin bin_utf8 INDEX_CP=I
@@ -312,6 +313,16 @@ for n in "$small" "$large"; do
     eval "check_$key() { expect_stderr_empty $key; RESULT[$key]=\$(summary_of $key); }"
   done
 done
+
+# What the run report costs: the same run with REPORTFILE set, one line per file.
+key=report_$large
+define_case "$key" 1 "plain files, previous list, unsorted, REPORTFILE" "$large"
+eval "run_$key() { cp '$WORK/list_$large.bbs' '$WORK/plain_$large/files.bbs';
+  timed $key '$WORK/plain_$large' '$WORK/bin_report/lomarix'; }"
+eval "check_$key() { expect_stderr_empty $key
+  grep -qx 'total files $large' '$WORK/plain_$large/.lomarix.rpt' ||
+    { echo 'bench: $key wrote no complete report'; exit 1; }
+  RESULT[$key]=\$(summary_of $key); }"
 
 # The floor of scenario 1: readdir, one fstatat per file, the old list in a hash table, one
 # buffered write (bench/plain_floor.c); and the program over a million files.
@@ -467,7 +478,7 @@ done
 
 echo "Measuring (load $(cut -d' ' -f1-3 /proc/loadavg)) ..."
 rounds "$runs_fast" "plain_${small}_unsorted" "plain_${small}_sorted"
-rounds "$runs_slow" "plain_${large}_unsorted" "plain_${large}_sorted" "floor_$large"
+rounds "$runs_slow" "plain_${large}_unsorted" "plain_${large}_sorted" "floor_$large" "report_$large"
 rounds "$runs_slow" "plain_${huge}_unsorted" "floor_$huge"
 rounds "$runs_fast" zip_diz loop_diz shell_diz
 rounds "$runs_fast" zip_sdi loop_sdi
@@ -545,6 +556,7 @@ ratio_row 1 "ratio $large / $small, sorted" "plain_${large}_sorted" "plain_${sma
 ratio_row 1 "ratio sorted / unsorted, $small files" "plain_${small}_sorted" "plain_${small}_unsorted" 1.3
 ratio_row 1 "ratio sorted / unsorted, $large files" "plain_${large}_sorted" "plain_${large}_unsorted" 1.3
 ratio_row 1 "ratio program / floor, $large files" "plain_${large}_unsorted" "floor_$large" 1.2
+ratio_row 1 "ratio REPORTFILE / without, $large files" "report_$large" "plain_${large}_unsorted" -
 ratio_row 1 "ratio program / floor, $huge files" "plain_${huge}_unsorted" "floor_$huge" 1.2
 for key in zip_diz loop_diz shell_diz; do case_row $key; done
 ratio_row 2 "ratio program / posix_spawn loop" zip_diz loop_diz 1.10
