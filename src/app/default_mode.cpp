@@ -25,14 +25,6 @@ namespace {
 
 constexpr char kWriteError[] = "Error write filelist, the old list is kept in ";
 
-// Beside a list being written, a hidden marker says that it is not complete yet. A run that
-// was killed or could not write its list leaves it, and the next run then takes the old
-// descriptions from the backup instead of moving the cut list over it.
-std::string IncompleteMarker(const std::string& list) {
-  std::size_t name = LastPathComponent(list);
-  return list.substr(0, name) + "." + list.substr(name) + ".incomplete";
-}
-
 // Descriptions from the start directory's own list files, found in any letter case.
 std::string FindInStartDir(const std::string& name) { return FindNameIgnoringCase(name); }
 
@@ -129,12 +121,6 @@ std::vector<std::string> Components(const std::string& path) {
   return parts;
 }
 
-std::string BackupName(const std::string& list) {
-  std::string backup = list;
-  ReplaceExtension(backup, ".bak");
-  return backup;
-}
-
 // The marker must exist before the old list is moved: a run cut between the two would
 // otherwise leave a backup that the next run moves the cut list over.
 void CreateMarker(const std::string& marker) {
@@ -148,7 +134,7 @@ std::string ListTarget(const std::string& list, bool inside) {
   bool dangling = false;
   std::string target = WriteTarget(list, dangling);
   if (!dangling) return target;
-  if (inside && !target.empty() && FileExists(BackupName(target))) return target;
+  if (inside && !target.empty() && FileExists(ListBackupName(target))) return target;
   if (target.empty()) {
     FatalError(list + " is a symbolic link that leads nowhere; nothing was written");
   }
@@ -192,12 +178,12 @@ void RunDefaultMode(Run& run) {
   bool outside = ListLiesOutside(settings.bbs_file, run.start_dir);
   // A list linked elsewhere is written there; the link stays, the backup goes beside its target.
   const std::string list = ListTarget(settings.bbs_file, !outside);
-  std::string marker = IncompleteMarker(list);
+  std::string marker = ListIncompleteMarker(list);
   if (outside) {
     run.previous_list_path = FindInStartDir("files.bbs");
     if (run.previous_list_path.empty()) run.previous_list_path = FindInStartDir("descript.ion");
   } else {
-    std::string backup = BackupName(list);
+    std::string backup = ListBackupName(list);
     if (FileExists(marker) && FileExists(backup)) {
       std::printf("The last run did not finish; the old descriptions come from %s\n",
                   backup.c_str());

@@ -70,6 +70,11 @@ void ProgramEntry(int argc, char** argv) {
                 list.passed_over.c_str(), list.path.c_str());
   }
   run.settings.bbs_file = list.path;
+  // A list cut by a killed run would put cut descriptions into the archives for good, and the
+  // next list run would then read them back from there; only that run can make it whole.
+  if ((run.settings.add_flag || run.settings.index_flag) && ListLeftUnfinished(list.path)) {
+    FatalError(list.path + " is not complete, the last run did not finish; list the area first");
+  }
 
   // Without a configured TMPDIR a private one is made; a shared /tmp is no place for fixed
   // names such as file_id.diz.

@@ -53,4 +53,22 @@ std::string WriteTarget(const std::string& path, bool& dangling) {
   return target;
 }
 
+std::string ListBackupName(const std::string& list) {
+  std::string backup = list;
+  ReplaceExtension(backup, ".bak");
+  return backup;
+}
+
+std::string ListIncompleteMarker(const std::string& list) {
+  std::size_t name = LastPathComponent(list);
+  return list.substr(0, name) + "." + list.substr(name) + ".incomplete";
+}
+
+bool ListLeftUnfinished(const std::string& list) {
+  bool dangling = false;
+  std::string target = WriteTarget(list, dangling);
+  if (target.empty()) return false;
+  return FileExists(ListIncompleteMarker(target)) && FileExists(ListBackupName(target));
+}
+
 }  // namespace lomarix

@@ -24,4 +24,16 @@ FoundList FindList(const std::string& list);
 // a link to nothing that exists, or to a loop (then the result is "").
 std::string WriteTarget(const std::string& path, bool& dangling);
 
+// The backup that the old list becomes: "files.bbs" gives "files.bak".
+std::string ListBackupName(const std::string& list);
+
+// Beside a list being written, a hidden marker says that it is not complete yet. A run that
+// was killed or could not write its list leaves it, and the next run then takes the old
+// descriptions from the backup instead of moving the cut list over it.
+std::string ListIncompleteMarker(const std::string& list);
+
+// The list that the path stands for (the target of a linked one) was left cut by a run that
+// did not finish: its marker and its backup are beside it.
+bool ListLeftUnfinished(const std::string& list);
+
 }  // namespace lomarix
