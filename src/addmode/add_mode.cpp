@@ -297,9 +297,23 @@ class AddWalk {
   char stopped_[64] = "";
 };
 
+// Runs in other areas may share a configured TMPDIR (lomarix-all runs several at once), where
+// the fixed name file_id.diz would carry one area's description into another's archive: each
+// run packs in a directory of its own there. A relative packer path still counts from TMPDIR.
+void UseOwnDirectory(Run& run) {
+  std::string own = platform::MakeWorkerRoot(run.settings.tmp_dir);
+  if (own.empty()) return;
+  for (std::size_t i = 0; i < run.formats.count; ++i) {
+    std::string& packer = run.formats.entries[i].packer;
+    if (!packer.empty() && !IsAbsolutePath(packer)) packer = run.settings.tmp_dir + packer;
+  }
+  run.settings.tmp_dir = own;
+}
+
 }  // namespace
 
 void RunAddMode(Run& run) {
+  if (run.settings.tmp_dir_configured) UseOwnDirectory(run);
   const Settings& settings = run.settings;
   std::printf(kModeTitle);
 
