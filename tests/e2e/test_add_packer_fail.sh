@@ -72,8 +72,9 @@ expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=15\nGAME.ZIP       Add Ok\
 [ -c /dev/full ] || fail "/dev/full was replaced"
 
 # What the packer is given: its own path, the ADD words, the full path of the archive's copy
-# in a work directory of its own in TMPDIR (kept in its name), the bare member name, and
-# TMPDIR as its working directory with the description in it. (It then hands them to zip.)
+# in a work directory of its own in TMPDIR (kept in its name), the bare member name, and the
+# run's own directory in TMPDIR as its working directory with the description in it. (It then
+# hands them to zip.)
 cat >"$BIN/recorder" <<SH
 #!/bin/sh
 { pwd; for arg in "\$0" "\$@"; do printf '[%s]\n' "\$arg"; done; cat file_id.diz; } >"$WORK/args.log"
@@ -89,8 +90,9 @@ printf 'ARCHIVE=ZIP\nUNPACKER=/usr/bin/unzip\nEXTRACT=-o -j -C -LL\nPACKER=%s\nA
 RUN_DIR="$WORK/my area" run_lomarix -f
 expect_rc 0
 expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=15\nGAME.ZIP       Add Ok\n\nDescription added: 1\n'
-sed -i 's|/pack\.[A-Za-z0-9]\{6\}/|/pack.XXXXXX/|' "$WORK/args.log"
-expect_file "$WORK/args.log" "$WORK/tmp2"$'\n'"[$BIN/recorder]"$'\n[-j]\n[-q]\n'"[$WORK/tmp2/pack.XXXXXX/GAME.ZIP]"$'\n[file_id.diz]\nA new text\r\n'
+sed -i 's|/pack\.[A-Za-z0-9]\{6\}/|/pack.XXXXXX/|; s|/lomarix-workers\.[A-Za-z0-9]\{6\}|/lomarix-workers.XXXXXX|' "$WORK/args.log"
+RUN_TMP=$WORK/tmp2/lomarix-workers.XXXXXX
+expect_file "$WORK/args.log" "$RUN_TMP"$'\n'"[$BIN/recorder]"$'\n[-j]\n[-q]\n'"[$RUN_TMP/pack.XXXXXX/GAME.ZIP]"$'\n[file_id.diz]\nA new text\r\n'
 [ "$(unzip -p "$WORK/my area/GAME.ZIP" file_id.diz)" = $'A new text\r' ] || fail "recorder: not added"
 [ -z "$(ls -A "$WORK/tmp2")" ] || fail "left in TMPDIR: $(ls -A "$WORK/tmp2")"
 
