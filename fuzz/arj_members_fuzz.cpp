@@ -1,0 +1,17 @@
+// The ARJ header walk of the add mode's member check over any bytes taken for an archive.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "archive/builtin_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace lomarix;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  MemberList list = ListArjMembersFromMemory(bytes);
+  if ((list.status == ListStatus::kListed) != (list.family == "arj")) std::abort();
+  // Every member has a header of at least 40 bytes in the input.
+  if (list.members.size() > size / 34 + 1) std::abort();
+  return 0;
+}
