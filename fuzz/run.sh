@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build-fuzz
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(config_reader_fuzz description_file_fuzz previous_list_fuzz
-  template_fuzz index_writer_fuzz builtin_reader_fuzz arj_members_fuzz)
+  template_fuzz index_writer_fuzz builtin_reader_fuzz arj_members_fuzz description_cache_fuzz)
 
 log=$(mktemp "${TMPDIR:-/tmp}/lomarix-fuzz-build.XXXXXX")
 if ! { CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
