@@ -89,4 +89,25 @@ expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=15\nUPPER.ZIP      Add Ok\
 [ "$(7z e -so "$AREA/UPPER.ARJ" FILE_ID.DIZ 2>/dev/null)" = $'New arj text\r' ] || fail "UPPER.ARJ: old text"
 [ "$(7z l -ba -slt "$AREA/UPPER.ARJ" | grep -c '^Path = b.txt$')" = 1 ] || fail "UPPER.ARJ lost b.txt"
 
+# The result keeps the archive's permissions, also when TMPDIR lies on another file system
+# (the result then goes through a hidden copy beside the archive, which does not stay).
+other_fs=""
+if [ -d /dev/shm ] && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "$WORK")" ]; then
+  other_fs=$(mktemp -d /dev/shm/lomarix-e2e.XXXXXX)
+fi
+for tmp in "" ${other_fs:+"$other_fs"}; do
+  rm -rf "$AREA" && mkdir -p "$AREA"
+  cp "$WORK/src/REAL.ZIP" "$AREA/GAME.ZIP"
+  chmod 0640 "$AREA/GAME.ZIP"
+  printf 'GAME.ZIP      Kept mode\r\n' >"$AREA/files.bbs"
+  write_config shipped
+  [ -z "$tmp" ] || printf 'TMPDIR=%s\n' "$tmp" >>"$BIN/lomarix.cfg"
+  run_lomarix -f
+  expect_rc 0
+  [ "$(stat -c %a "$AREA/GAME.ZIP")" = 640 ] || fail "TMPDIR '$tmp': mode $(stat -c %a "$AREA/GAME.ZIP")"
+  [ "$(unzip -p "$AREA/GAME.ZIP" file_id.diz)" = $'Kept mode\r' ] || fail "TMPDIR '$tmp': not added"
+  [ "$(area_files | tr '\n' ' ')" = "GAME.ZIP files.bbs " ] || fail "TMPDIR '$tmp': $(area_files)"
+done
+[ -z "$other_fs" ] || rm -rf "$other_fs"
+
 finish
