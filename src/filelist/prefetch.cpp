@@ -105,7 +105,11 @@ ArchivePrefetch::~ArchivePrefetch() {
 }
 
 bool ArchivePrefetch::Start() {
-  shared_->root = platform::MakeWorkerRoot(shared_->run->settings.tmp_dir);
+  // Absolute: the list still changes the working directory for an unpacker of its own (one
+  // named by a relative path) while the workers run.
+  std::string parent = shared_->run->settings.tmp_dir;
+  if (!IsAbsolutePath(parent)) parent = StartDirPath(*shared_->run, parent);
+  shared_->root = platform::MakeWorkerRoot(parent);
   if (shared_->root.empty()) return false;
   for (unsigned i = 0; i < shared_->workers; ++i) {
     shared_->threads.emplace_back([shared = shared_.get()] { shared->Work(); });
