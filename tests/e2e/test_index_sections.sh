@@ -4,6 +4,18 @@ source "$(dirname "$0")/lib.sh" "$@"
 cp "$SOURCE_DIR/tests/e2e/data/index_test.htm" "$BIN/lomarix.htm"
 write_basic_config
 
+# Makes the page from the area's list and compares it: the console after "Create index.htm:"
+# (unless $1 is -) and the sections between the page's head and its end.
+make_page() {
+  run_lomarix -i
+  expect_rc 0
+  [ "$1" = - ] || expect_stdout "${BANNER}Create index.htm:"$'\n'"$1"
+  expect_file_crlf "$AREA/index.htm" "<!-- Created by Lomarix -->
+H[area] 100% %d
+${2}G
+"
+}
+
 # Descriptions start at 0-based column 28. The list mixes CR LF and LF lines; its last line
 # has no line end.
 pad=$(printf '%40s' '')
@@ -20,12 +32,7 @@ pad=$(printf '%40s' '')
   printf '%s%s\n' "LATER.ZIP${pad:0:19}" '<Later>'
   printf 'ONLY.ZIP'
 } >"$AREA/files.bbs"
-run_lomarix -i
-expect_rc 0
-expect_stdout "${BANNER}"$'Create index.htm:\nAuto allign=29\n\nDescription exported: 6\n'
-expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
-H[area] 100% %d
-B[OLD.TXT|OLD.TXT|||%s]
+make_page $'Auto allign=29\n\nDescription exported: 6\n' 'B[OLD.TXT|OLD.TXT|||%s]
 D[ ||]
 F
 B[FIRST.ZIP|FIRST.ZIP|||%s]
@@ -55,7 +62,6 @@ F
 B[ONLY.ZIP|ONLY.ZIP|||%s]
 D[ ||]
 F
-G
 '
 
 # Two blanks before the column keep one blank at the end of the column text; an entry whose
@@ -65,12 +71,7 @@ G
   printf '%s%s\r\n' "${pad:0:28}" 'Later line'
 } >"$AREA/files.bbs"
 rm -f "$AREA/index.htm"
-run_lomarix -i
-expect_rc 0
-expect_stdout "${BANNER}"$'Create index.htm:\nAuto allign=29\n\nDescription exported: 2\n'
-expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
-H[area] 100% %d
-B[A.ZIP|A.ZIP|||%s]
+make_page $'Auto allign=29\n\nDescription exported: 2\n' 'B[A.ZIP|A.ZIP|||%s]
 C[123 01-02-93 |||]
 D[Desc
 ||]
@@ -80,18 +81,12 @@ C[456 01-02-93 |||]
 D[Later line
 ||]
 F
-G
 '
 
 # No column anywhere and ALLIGN 0: no description is written, and the column text is the rest
 # of the line with its line end.
 printf 'A.ZIP  1 x\r\nB.ZIP\r\n' >"$AREA/files.bbs"
-run_lomarix -i
-expect_rc 0
-expect_stdout "${BANNER}"$'Create index.htm:\n\nDescription exported: 2\n'
-expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
-H[area] 100% %d
-B[A.ZIP|A.ZIP|||%s]
+make_page $'\nDescription exported: 2\n' 'B[A.ZIP|A.ZIP|||%s]
 C[1 x
 |||]
 D[ ||]
@@ -99,18 +94,12 @@ F
 B[B.ZIP|B.ZIP|||%s]
 D[ ||]
 F
-G
 '
 
 # ALLIGN gives the column when no continuation line does (entry lines are not looked at).
 write_basic_config ALLIGN=20
 printf 'A.ZIP     9 Text here\r\nB.ZIP\r\n' >"$AREA/files.bbs"
-run_lomarix -i
-expect_rc 0
-expect_stdout "${BANNER}"$'Create index.htm:\n\nDescription exported: 2\n'
-expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
-H[area] 100% %d
-B[A.ZIP|A.ZIP|||%s]
+make_page $'\nDescription exported: 2\n' 'B[A.ZIP|A.ZIP|||%s]
 C[9 Text he|||]
 D[re
 ||]
@@ -118,63 +107,40 @@ F
 B[B.ZIP|B.ZIP|||%s]
 D[ ||]
 F
-G
 '
 
 # A last line without its line end, a continuation line or an entry line: its text is written
 # without one.
 write_basic_config
 printf 'A.ZIP        Desc\r\n             last words' >"$AREA/files.bbs"
-run_lomarix -i
-expect_rc 0
-expect_stdout "${BANNER}"$'Create index.htm:\nAuto allign=14\n\nDescription exported: 1\n'
-expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
-H[area] 100% %d
-B[A.ZIP|A.ZIP|||%s]
+make_page $'Auto allign=14\n\nDescription exported: 1\n' 'B[A.ZIP|A.ZIP|||%s]
 D[Desc
 ||]
 E[last words||]
 F
-G
 '
 printf 'A.ZIP        Desc\r\nB.ZIP        last words' >"$AREA/files.bbs"
-run_lomarix -i
-expect_rc 0
-expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
-H[area] 100% %d
-B[A.ZIP|A.ZIP|||%s]
+make_page - 'B[A.ZIP|A.ZIP|||%s]
 D[Desc
 ||]
 F
 B[B.ZIP|B.ZIP|||%s]
 D[last words||]
 F
-G
 '
 # Blanks alone past the column and no line end: no text, so the entry gets its one blank.
 printf 'A.ZIP        Desc\r\nB.ZIP                ' >"$AREA/files.bbs"
-run_lomarix -i
-expect_rc 0
-expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
-H[area] 100% %d
-B[A.ZIP|A.ZIP|||%s]
+make_page - 'B[A.ZIP|A.ZIP|||%s]
 D[Desc
 ||]
 F
 B[B.ZIP|B.ZIP|||%s]
 D[ ||]
 F
-G
 '
 
 # An empty list: head, page end and a count of 0.
 write_basic_config
 : >"$AREA/files.bbs"
-run_lomarix -i
-expect_rc 0
-expect_stdout "${BANNER}"$'Create index.htm:\n\nDescription exported: 0\n'
-expect_file_crlf "$AREA/index.htm" '<!-- Created by Lomarix -->
-H[area] 100% %d
-G
-'
+make_page $'\nDescription exported: 0\n' ''
 finish
