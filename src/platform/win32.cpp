@@ -624,7 +624,11 @@ bool DirectorySearch::Next(std::string& name) {
   }
 }
 
-std::vector<std::string> RegularFilesIn(const std::string& dir) {
+namespace {
+
+// The names in a directory whose find data `keep` accepts.
+template <typename Keep>
+std::vector<std::string> NamesIn(const std::string& dir, Keep keep) {
   std::vector<std::string> names;
   std::wstring pattern = Wide(dir);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
@@ -633,32 +637,25 @@ std::vector<std::string> RegularFilesIn(const std::string& dir) {
   HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    if (entry.dwFileAttributes &
-        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
-      continue;
-    }
-    names.push_back(Narrow(entry.cFileName, std::wcslen(entry.cFileName)));
+    if (keep(entry)) names.push_back(Narrow(entry.cFileName, std::wcslen(entry.cFileName)));
   } while (FindNextFileW(search, &entry));
   FindClose(search);
   return names;
 }
 
+}  // namespace
+
+std::vector<std::string> RegularFilesIn(const std::string& dir) {
+  return NamesIn(dir, [](const WIN32_FIND_DATAW& entry) {
+    return !(entry.dwFileAttributes &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+  });
+}
+
 std::vector<std::string> EntriesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  std::wstring pattern = Wide(dir);
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
-  pattern += L'*';
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) {
-      continue;
-    }
-    names.push_back(Narrow(entry.cFileName, std::wcslen(entry.cFileName)));
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
-  return names;
+  return NamesIn(dir, [](const WIN32_FIND_DATAW& entry) {
+    return std::wcscmp(entry.cFileName, L".") != 0 && std::wcscmp(entry.cFileName, L"..") != 0;
+  });
 }
 
 LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds) {
