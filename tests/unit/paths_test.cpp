@@ -9,16 +9,14 @@
 
 #include "core/fatal.h"
 #include "platform/os.h"
+#include "path_cases.h"
 #include "scratch_dir.h"
 
 namespace lomarix {
 namespace {
 
-struct PathCase {
-  const char* why;
-  const char* input;
-  const char* expected;
-};
+using testing::PathCase;
+using testing::Touch;
 
 TEST(Paths, AddAndDropTrailingBackslash) {
   if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
@@ -29,24 +27,14 @@ TEST(Paths, AddAndDropTrailingBackslash) {
       {"empty stays", "", ""},
       {"root stays", "/", "/"},
   };
-  for (const PathCase& c : add) {
-    SCOPED_TRACE(c.why);
-    std::string path = c.input;
-    AddTrailingBackslash(path);
-    EXPECT_EQ(c.expected, path);
-  }
+  testing::ExpectEachEdit(add, [](std::string& path) { AddTrailingBackslash(path); });
   const PathCase drop[] = {
       {"one is dropped", "/a/b/", "/a/b"},
       {"only one of two", "/a//", "/a/"},
       {"none", "/a", "/a"},
       {"empty", "", ""},
   };
-  for (const PathCase& c : drop) {
-    SCOPED_TRACE(c.why);
-    std::string path = c.input;
-    DropTrailingBackslash(path);
-    EXPECT_EQ(c.expected, path);
-  }
+  testing::ExpectEachEdit(drop, [](std::string& path) { DropTrailingBackslash(path); });
 }
 
 TEST(Paths, ReplaceExtension) {
@@ -82,11 +70,8 @@ TEST(Paths, LastPathComponent) {
       {"root", "/", ""},
       {"bare name", "NAME", "NAME"},
   };
-  for (const PathCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    std::string path = c.input;
-    EXPECT_EQ(c.expected, path.substr(LastPathComponent(path)));
-  }
+  testing::ExpectEachEdit(cases,
+                          [](std::string& path) { path = path.substr(LastPathComponent(path)); });
 }
 
 TEST(Paths, PathFromConfigTakesBackslashes) {
@@ -102,11 +87,6 @@ class PathsInDirectory : public ::testing::Test {
     dir_ = scratch_->path().string();
   }
   void TearDown() override { scratch_.reset(); }
-  static void Touch(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "w");
-    ASSERT_NE(nullptr, file);
-    std::fclose(file);
-  }
   std::unique_ptr<testing::ScratchDir> scratch_;
   std::string dir_;
 };

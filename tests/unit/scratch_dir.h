@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -42,5 +43,12 @@ class ScratchDir {
   std::filesystem::path path_;
   std::string saved_;
 };
+
+// An empty file of that name.
+inline void Touch(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "w");
+  ASSERT_NE(nullptr, file);
+  std::fclose(file);
+}
 
 }  // namespace lomarix::testing

@@ -14,6 +14,7 @@
 #include "config/settings.h"
 #include "core/fatal.h"
 #include "filelist/scanner.h"
+#include "path_cases.h"
 #include "platform/os.h"
 #include "scratch_dir.h"
 #include "util/paths.h"
@@ -22,11 +23,8 @@
 namespace lomarix {
 namespace {
 
-struct PathCase {
-  const char* why;
-  const char* input;
-  const char* expected;
-};
+using testing::PathCase;
+using testing::Touch;
 
 TEST(DosPaths, TrailingBackslash) {
   const PathCase add[] = {
@@ -36,12 +34,7 @@ TEST(DosPaths, TrailingBackslash) {
       {"one character", "C", "C"},
       {"empty", "", ""},
   };
-  for (const PathCase& c : add) {
-    SCOPED_TRACE(c.why);
-    std::string path = c.input;
-    AddTrailingBackslash(path);
-    EXPECT_EQ(c.expected, path);
-  }
+  testing::ExpectEachEdit(add, [](std::string& path) { AddTrailingBackslash(path); });
   std::string two = "C:\\A\\\\";
   DropTrailingBackslash(two);
   EXPECT_EQ("C:\\A\\", two);
@@ -55,22 +48,14 @@ TEST(DosPaths, LastComponentAndExtension) {
       {"root", "C:\\", ""},
       {"trailing backslash", "C:\\FILES\\", ""},
   };
-  for (const PathCase& c : last) {
-    SCOPED_TRACE(c.why);
-    std::string path = c.input;
-    EXPECT_EQ(c.expected, path.substr(LastPathComponent(path)));
-  }
+  testing::ExpectEachEdit(last,
+                          [](std::string& path) { path = path.substr(LastPathComponent(path)); });
   const PathCase cfg[] = {
       {"program", "C:\\UTIL\\PROG.EXE", "C:\\UTIL\\PROG.cfg"},
       {"dot in a directory", "C:\\UTIL.DIR\\PROG", "C:\\UTIL.DIR\\PROG.cfg"},
       {"drive and name", "C:PROG", "C:PROG.cfg"},
   };
-  for (const PathCase& c : cfg) {
-    SCOPED_TRACE(c.why);
-    std::string path = c.input;
-    ReplaceExtension(path, ".cfg");
-    EXPECT_EQ(c.expected, path);
-  }
+  testing::ExpectEachEdit(cfg, [](std::string& path) { ReplaceExtension(path, ".cfg"); });
   // Configuration paths are native already.
   EXPECT_EQ("C:\\TEMP\\LX", PathFromConfig("C:\\TEMP\\LX"));
 }
@@ -101,10 +86,9 @@ TEST(DosPaths, ConfigurationNamedInTheEnvironment) {
       {"root of the current drive", "\\CFG\\LX.CFG", "\\CFG\\LX.CFG"},
       {"relative to the start directory", "CFG\\LX.CFG", "C:\\AREA\\CFG\\LX.CFG"},
   };
-  for (const PathCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(c.expected, FindConfigPath(c.input, "C:\\UTIL\\LOMARIX.EXE", "", "C:\\AREA"));
-  }
+  testing::ExpectEachEdit(cases, [](std::string& path) {
+    path = FindConfigPath(path.c_str(), "C:\\UTIL\\LOMARIX.EXE", "", "C:\\AREA");
+  });
   EXPECT_EQ("C:\\UTIL\\LOMARIX.cfg", FindConfigPath(nullptr, "C:\\UTIL\\LOMARIX.EXE", "", "C:\\"));
 }
 
@@ -120,10 +104,7 @@ TEST(DosPaths, QuotedArgumentsForTheCRuntime) {
       {"backslash before a quote", "a\\\"b", "\"a\\\\\\\"b\""},
       {"lone quote", "\"", "\"\\\"\""},
   };
-  for (const PathCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(c.expected, platform::QuoteArgument(c.input));
-  }
+  testing::ExpectEachEdit(cases, [](std::string& path) { path = platform::QuoteArgument(path); });
 }
 
 class DosDirectory : public ::testing::Test {
@@ -133,11 +114,6 @@ class DosDirectory : public ::testing::Test {
     dir_ = GetCurrentDir();
   }
   void TearDown() override { scratch_.reset(); }
-  static void Touch(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "w");
-    ASSERT_NE(nullptr, file);
-    std::fclose(file);
-  }
   std::unique_ptr<testing::ScratchDir> scratch_;
   std::string dir_;
 };
