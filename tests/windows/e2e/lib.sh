@@ -61,6 +61,26 @@ write_config() {
   cat >"${CONFIG:-$BIN/lomarix.cfg}"
 }
 
+# A configuration with TIMELIMIT=$1 whose unpacker is the stand-in, sleeping with a sleeping
+# copy of itself that it started; further lines after it.
+write_sleeper_config() {
+  {
+    printf 'TIMELIMIT=%s\nARCHIVE=ZIP\nUNPACKER=%s\\standin.exe\nEXTRACT=sleep spawn\n' \
+      "$1" "$(winpath "$BIN")"
+    shift
+    [ $# = 0 ] || printf '%s\n' "$@"
+  } | write_config
+}
+
+# How many sleeping stand-ins run.
+sleepers() { ps -eo args | grep -c '[s]tandin.exe sleep'; }
+
+# A moment after the program ended, none of them may be left.
+expect_no_sleepers() {
+  sleep 1
+  [ "$(sleepers)" = 0 ] || fail "a stand-in still runs: $(ps -eo pid,args | grep '[s]tandin.exe')"
+}
+
 # Runs the program under Wine in the area (or in $RUN_DIR).
 run_lomarix() {
   local dir=${RUN_DIR:-$AREA}

@@ -5,13 +5,7 @@
 source "$(dirname "$0")/lib.sh" "$@"
 
 printf 'x\n' >"$AREA/GAME.ZIP"
-write_config <<CFG
-TIMELIMIT=60
-ARCHIVE=ZIP
-UNPACKER=$(winpath "$BIN")\\standin.exe
-EXTRACT=sleep spawn
-CFG
-sleepers() { ps -eo args | grep -c '[s]tandin.exe sleep'; }
+write_sleeper_config 60
 before=$(temp_dirs)
 (cd "$AREA" && exec wine "$BIN/lomarix.exe" >"$WORK/stdout" 2>"$WORK/stderr") &
 program=$!
@@ -28,8 +22,7 @@ took=$(( $(date +%s) - start ))
 [ "$RC" != 0 ] || fail "exit code 0 after Ctrl-C"
 grep -q 'Files:' "$WORK/stdout" && fail "the run went on after Ctrl-C: $(cat "$WORK/stdout")"
 [ "$took" -lt 10 ] || fail "the program took $took s to end"
-sleep 1
-[ "$(sleepers)" = 0 ] || fail "a stand-in still runs: $(ps -eo pid,args | grep '[s]tandin.exe')"
+expect_no_sleepers
 [ "$(temp_dirs)" = "$before" ] || fail "a private directory is left under %TEMP%: $(temp_dirs)"
 [ -s "$WORK/stderr" ] && fail "standard error is not empty: $(head -c 200 "$WORK/stderr")"
 finish

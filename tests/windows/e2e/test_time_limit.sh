@@ -4,14 +4,7 @@
 source "$(dirname "$0")/lib.sh" "$@"
 
 printf '== FILE_ID.DIZ\nNever read\n' >"$AREA/GAME.ZIP"
-write_config <<CFG
-TIMELIMIT=1
-ARCHIVE=ZIP
-UNPACKER=$(winpath "$BIN")\\standin.exe
-EXTRACT=sleep spawn
-EXCEPTFILE=FILES.BBS
-CFG
-sleepers() { ps -eo args | grep -c '[s]tandin.exe sleep'; }
+write_sleeper_config 1 EXCEPTFILE=FILES.BBS
 start=$(date +%s)
 run_lomarix
 took=$(( $(date +%s) - start ))
@@ -21,6 +14,5 @@ expect_stdout "$BANNER"'GAME.ZIP        Archiver stopped after 1 s
  Files: 1 / dized: 0
 '
 [ "$took" -lt 15 ] || fail "the run took $took s"
-sleep 1
-[ "$(sleepers)" = 0 ] || fail "a stand-in still runs: $(ps -eo pid,args | grep '[s]tandin.exe')"
+expect_no_sleepers
 finish
