@@ -15,11 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lomarix;
-  static DescriptionBuffer buffer = [] {
-    DescriptionBuffer made;
-    made.data.reset(new char[kDescriptionBufferSize]);
-    return made;
-  }();
+  DescriptionBuffer& buffer = fuzz::SharedDescriptionBuffer();
   static const char* const kNames[] = {"file_id.diz", "FILE_ID.DIZ", "desc.sdi", "a"};
 
   fuzz::Cursor cursor(data, size);

@@ -21,11 +21,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lomarix;
-  static DescriptionBuffer buffer = [] {
-    DescriptionBuffer made;
-    made.data.reset(new char[kDescriptionBufferSize]);
-    return made;
-  }();
+  DescriptionBuffer& buffer = fuzz::SharedDescriptionBuffer();
 
   fuzz::Cursor cursor(data, size);
   std::uint8_t flags = cursor.Byte();

@@ -19,6 +19,15 @@ void RemoveScratch() {
 
 }  // namespace
 
+DescriptionBuffer& SharedDescriptionBuffer() {
+  static DescriptionBuffer buffer = [] {
+    DescriptionBuffer made;
+    made.data.reset(new char[kDescriptionBufferSize]);
+    return made;
+  }();
+  return buffer;
+}
+
 const std::string& ScratchDir() {
   if (!g_scratch.empty()) return g_scratch;
   namespace fs = std::filesystem;

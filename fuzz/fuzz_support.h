@@ -1,10 +1,13 @@
 // Shared by the fuzz targets: a private scratch directory per process for the readers that
-// take a path, and a cursor over the input's leading control bytes.
+// take a path, a description buffer as a run has one, and a cursor over the input's leading
+// control bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "core/run.h"
 
 namespace lomarix::fuzz {
 
@@ -12,6 +15,9 @@ namespace lomarix::fuzz {
 const std::string& ScratchDir();
 // Writes the bytes to a file of the scratch directory and returns its path.
 std::string WriteScratchFile(const std::string& name, const std::uint8_t* data, std::size_t size);
+
+// The description buffer of this process, of a run's size, made on the first call.
+DescriptionBuffer& SharedDescriptionBuffer();
 
 // Takes control values off the front of the input; past the end every value is 0.
 class Cursor {
