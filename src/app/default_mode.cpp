@@ -180,6 +180,13 @@ void RunDefaultMode(Run& run) {
   const std::string list = ListTarget(settings.bbs_file, !outside);
   std::string marker = ListIncompleteMarker(list);
   if (outside) {
+    // Overwritten in place, a list elsewhere is cut by a run that is killed; the mark keeps
+    // the add and index modes off it until a run completes it. No mark beside a device.
+    platform::EntryKind kind = platform::KindOf(list);
+    if (kind == platform::EntryKind::kMissing || kind == platform::EntryKind::kFile) {
+      TextWriter mark;
+      if (mark.Create(marker)) mark.Close();
+    }
     run.previous_list_path = FindInStartDir("files.bbs");
     if (run.previous_list_path.empty()) run.previous_list_path = FindInStartDir("descript.ion");
   } else {

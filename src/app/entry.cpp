@@ -72,7 +72,8 @@ void ProgramEntry(int argc, char** argv) {
   run.settings.bbs_file = list.path;
   // A list cut by a killed run would put cut descriptions into the archives for good, and the
   // next list run would then read them back from there; only that run can make it whole.
-  if ((run.settings.add_flag || run.settings.index_flag) && ListLeftUnfinished(list.path)) {
+  if ((run.settings.add_flag || run.settings.index_flag) &&
+      ListLeftUnfinished(list.path, ListLiesOutside(list.path, run.start_dir))) {
     FatalError(list.path + " is not complete, the last run did not finish; list the area first");
   }
 

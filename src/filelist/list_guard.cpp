@@ -64,11 +64,11 @@ std::string ListIncompleteMarker(const std::string& list) {
   return list.substr(0, name) + "." + list.substr(name) + ".incomplete";
 }
 
-bool ListLeftUnfinished(const std::string& list) {
+bool ListLeftUnfinished(const std::string& list, bool outside) {
   bool dangling = false;
   std::string target = WriteTarget(list, dangling);
-  if (target.empty()) return false;
-  return FileExists(ListIncompleteMarker(target)) && FileExists(ListBackupName(target));
+  if (target.empty() || !FileExists(ListIncompleteMarker(target))) return false;
+  return outside || FileExists(ListBackupName(target));
 }
 
 }  // namespace lomarix

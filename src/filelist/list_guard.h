@@ -33,7 +33,8 @@ std::string ListBackupName(const std::string& list);
 std::string ListIncompleteMarker(const std::string& list);
 
 // The list that the path stands for (the target of a linked one) was left cut by a run that
-// did not finish: its marker and its backup are beside it.
-bool ListLeftUnfinished(const std::string& list);
+// did not finish: its marker and its backup are beside it, or only its marker for a list
+// outside the area, which has no backup.
+bool ListLeftUnfinished(const std::string& list, bool outside);
 
 }  // namespace lomarix

@@ -38,4 +38,25 @@ expect_rc 0
 run_lomarix
 expect_same_file "$WORK/whole.bbs" "$AREA/files.bbs"
 
+# A list outside the area has no backup; it is overwritten in place, and a cut one is marked
+# all the same.
+mkdir "$WORK/lists"
+echo "BBSFILE=$WORK/lists/area.bbs" >>"$BIN/lomarix.cfg"
+run_lomarix
+expect_rc 0
+cp "$WORK/lists/area.bbs" "$WORK/whole-outside.bbs"
+cp "$AREA/A.ZIP" "$WORK/A.ZIP"
+(cd "$AREA" && trap '' XFSZ && ulimit -f 4 && "$BIN/lomarix" >/dev/null 2>&1)
+[ -e "$WORK/lists/.area.bbs.incomplete" ] || fail "the cut run left no mark outside"
+run_lomarix -f
+expect_rc 1
+expect_stdout "${BANNER}$WORK/lists/area.bbs is not complete, the last run did not finish; list the area first"$'\n'
+expect_same_file "$WORK/A.ZIP" "$AREA/A.ZIP"
+run_lomarix
+expect_rc 0
+expect_same_file "$WORK/whole-outside.bbs" "$WORK/lists/area.bbs"
+expect_missing "$WORK/lists/.area.bbs.incomplete"
+run_lomarix -i
+expect_rc 0
+
 finish
