@@ -191,7 +191,10 @@ void RunDefaultMode(Run& run) {
     if (run.previous_list_path.empty()) run.previous_list_path = FindInStartDir("descript.ion");
   } else {
     std::string backup = ListBackupName(list);
-    if (FileExists(marker) && FileExists(backup)) {
+    // The backup that is all that is left may come from DOS as FILES.BAK.
+    std::string left = FileExists(backup) ? backup : FindList(backup).path;
+    if (FileExists(marker) && FileExists(left)) {
+      backup = left;
       std::printf("The last run did not finish; the old descriptions come from %s\n",
                   backup.c_str());
       run.previous_list_path = backup;
@@ -205,7 +208,8 @@ void RunDefaultMode(Run& run) {
         FatalError("Error rename filelist");
       }
       run.backup_made = true;
-    } else if (FileExists(backup)) {
+    } else if (FileExists(left)) {
+      backup = left;
       // A backup without its list is all that is left of the old descriptions (a run that
       // could not create the list, a list deleted by hand): it is read, and kept.
       std::printf("%s is missing; the old descriptions come from %s\n", list.c_str(),
@@ -271,6 +275,14 @@ void RunDefaultMode(Run& run) {
     if (run.list_file.Failed()) ListWriteFailed(run);
   }
   run.prefetch.reset();
+  // A list without the files that could not be read must not replace the old one: the run
+  // ends, and the backup with its mark stays for the next run.
+  if (scanner.Failed()) {
+    run.list_file.Close();
+    if (run.backup_made) FatalError("Error read file area, the old list is kept in " +
+                                    run.previous_list_path);
+    FatalError("Error read file area");
+  }
   if (!run.list_file.Close()) ListWriteFailed(run);
   // Before the backup that holds them may go.
   if (run.report.enabled()) ReportDroppedEntries(run);

@@ -40,6 +40,7 @@ struct FileScanner::State {
   std::vector<SortedName> sorted;
   std::size_t position = 0;
   std::string name;
+  bool failed = false;
 };
 
 FileScanner::FileScanner() : state_(new State) {}
@@ -112,7 +113,10 @@ void FileScanner::StartScan(const Settings& settings) {
   state_->sorted.clear();
   state_->position = 0;
   state_->name.clear();
+  state_->failed = false;
 }
+
+bool FileScanner::Failed() const { return state_->failed; }
 
 const std::string& FileScanner::NextFileName() {
   State& s = *state_;
@@ -132,6 +136,7 @@ const std::string& FileScanner::NextFileName() {
       s.name = StoredForm(found, upper);
       return s.name;
     }
+    s.failed = s.search->Failed();
     s.search.reset();
     s.finished = true;
     return s.name;
@@ -150,6 +155,7 @@ const std::string& FileScanner::NextFileName() {
       if (static_cast<unsigned char>(entry.upper[0]) == 0xFF) continue;
       s.sorted.push_back(std::move(entry));
     }
+    s.failed = search.Failed();
     std::sort(s.sorted.begin(), s.sorted.end(), SortsBefore);
     s.position = 0;
   }

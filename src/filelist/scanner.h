@@ -33,6 +33,8 @@ class FileScanner {
   void StartScan(const Settings& settings);
   // The next name as the file system stores it, or "" when there is none left.
   const std::string& NextFileName();
+  // The area could not be read to its end: the names given are not all there are.
+  bool Failed() const;
 
  private:
   struct State;

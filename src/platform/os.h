@@ -148,6 +148,8 @@ class DirectorySearch {
   DirectorySearch& operator=(const DirectorySearch&) = delete;
   // False when there is no further file (or the directory cannot be read).
   bool Next(std::string& name);
+  // The directory could not be opened, or reading it failed before its end.
+  bool Failed() const;
 
  private:
   struct State;

@@ -612,9 +612,15 @@ bool IsDirectory(const std::string& path) {
 
 struct DirectorySearch::State {
   DIR* dir = nullptr;
+  bool failed = false;
 };
 
-DirectorySearch::DirectorySearch() : state_(new State) { state_->dir = opendir("."); }
+DirectorySearch::DirectorySearch() : state_(new State) {
+  state_->dir = opendir(".");
+  state_->failed = state_->dir == nullptr;
+}
+
+bool DirectorySearch::Failed() const { return state_->failed; }
 
 DirectorySearch::~DirectorySearch() {
   if (state_->dir != nullptr) closedir(state_->dir);
@@ -622,7 +628,13 @@ DirectorySearch::~DirectorySearch() {
 
 bool DirectorySearch::Next(std::string& name) {
   if (state_->dir == nullptr) return false;
-  while (dirent* entry = readdir(state_->dir)) {
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(state_->dir);
+    if (entry == nullptr) {
+      if (errno != 0) state_->failed = true;
+      return false;
+    }
     if (entry->d_name[0] == '.') continue;
     bool regular;
     if (entry->d_type == DT_REG) {
@@ -637,7 +649,6 @@ bool DirectorySearch::Next(std::string& name) {
     name = entry->d_name;
     return true;
   }
-  return false;
 }
 
 std::vector<std::string> RegularFilesIn(const std::string& dir) {

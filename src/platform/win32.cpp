@@ -594,12 +594,18 @@ bool IsDirectory(const std::string& path) {
 struct DirectorySearch::State {
   HANDLE search = INVALID_HANDLE_VALUE;
   bool first = true;
+  bool failed = false;
   WIN32_FIND_DATAW entry;
 };
 
 DirectorySearch::DirectorySearch() : state_(new State) {
   state_->search = FindFirstFileW(L"*", &state_->entry);
+  // An empty drive root has no "." entry: nothing found is no failure.
+  state_->failed =
+      state_->search == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND;
 }
+
+bool DirectorySearch::Failed() const { return state_->failed; }
 
 DirectorySearch::~DirectorySearch() {
   if (state_->search != INVALID_HANDLE_VALUE) FindClose(state_->search);
@@ -609,7 +615,10 @@ bool DirectorySearch::Next(std::string& name) {
   State& s = *state_;
   if (s.search == INVALID_HANDLE_VALUE) return false;
   for (;;) {
-    if (!s.first && !FindNextFileW(s.search, &s.entry)) return false;
+    if (!s.first && !FindNextFileW(s.search, &s.entry)) {
+      if (GetLastError() != ERROR_NO_MORE_FILES) s.failed = true;
+      return false;
+    }
     s.first = false;
     const DWORD attributes = s.entry.dwFileAttributes;
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
