@@ -93,7 +93,10 @@ run_lomarix() {
 }
 
 expect_rc() {
-  [ "$RC" = "$1" ] || fail "exit code $RC, expected $1"
+  [ "$RC" = "$1" ] && return 0
+  fail "exit code $RC, expected $1"
+  # The console's end says why, where a later run would overwrite it.
+  [ -f "$WORK/stdout" ] && tail -n 5 "$WORK/stdout" | sed 's/^/  console: /'
 }
 
 # The console, given with LF line ends; the program writes CR LF.
