@@ -142,6 +142,28 @@ std::string ListTarget(const std::string& list, bool inside) {
              ", which does not exist; nothing was written");
 }
 
+// Whether a path names a file directly in the start directory.
+bool InStartDir(const Run& run, const std::string& path) {
+  std::string dir = path.substr(0, LastPathComponent(path));
+  if (dir.empty()) return true;
+  DropTrailingBackslash(dir);
+  return dir == run.start_dir;
+}
+
+// The names the list's lookup read serve the scan when they are the area's and nothing this
+// run changed there since could be listed: the list and its backup are left out by
+// EXCEPTFILE. Else the area is read again, so that such a file shows as it is now.
+const platform::DirectorySnapshot* AreaEntries(const Run& run, const std::string& list) {
+  if (!run.list_dir_entries || !run.list_dir_entries->IsRead()) return nullptr;
+  if (!InStartDir(run, run.list_dir)) return nullptr;
+  for (const std::string& path : {list, ListBackupName(list)}) {
+    if (!InStartDir(run, path)) return nullptr;
+    std::string name = path.substr(LastPathComponent(path));
+    if (KeepFile(run.settings.except_patterns, UpperAscii(name))) return nullptr;
+  }
+  return run.list_dir_entries.get();
+}
+
 }  // namespace
 
 bool ListLiesOutside(const std::string& bbs_file, const std::string& start_dir) {
@@ -234,7 +256,9 @@ void RunDefaultMode(Run& run) {
   std::string cache_name = NameInStartDir(run, cache_path);
   std::string report_name = NameInStartDir(run, report_path);
   FileScanner scanner;
-  scanner.StartScan(settings);
+  const platform::DirectorySnapshot* entries = AreaEntries(run, list);
+  if (entries == nullptr) run.list_dir_entries.reset();
+  scanner.StartScan(settings, entries);
   unsigned workers = WorkerCount(run);
   if (workers > 1) {
     auto prefetch = std::make_shared<ArchivePrefetch>(run, workers);

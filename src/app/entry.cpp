@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "addmode/add_mode.h"
 #include "app/config_path.h"
@@ -64,7 +65,13 @@ void ProgramEntry(int argc, char** argv) {
                "); nothing was changed");
   }
   // A FILES.BBS copied from DOS is the list in every mode, and keeps its name.
-  FoundList list = FindList(run.settings.bbs_file);
+  // A list run reads its area once: the scan takes the names this lookup read.
+  bool list_run = !run.settings.add_flag && !run.settings.index_flag;
+  if (list_run) {
+    run.list_dir_entries = std::make_unique<platform::DirectorySnapshot>();
+    run.list_dir = run.settings.bbs_file.substr(0, LastPathComponent(run.settings.bbs_file));
+  }
+  FoundList list = FindList(run.settings.bbs_file, run.list_dir_entries.get());
   if (!list.passed_over.empty()) {
     std::printf("%s and %s differ only in letter case; %s is the list\n", list.path.c_str(),
                 list.passed_over.c_str(), list.path.c_str());

@@ -58,6 +58,10 @@ struct Run {
   // The start directory held open by the default mode; the sizes and dates of its files are
   // then looked up relative to it.
   std::unique_ptr<platform::OpenDirectory> area;
+  // The entries of the list's directory as the list's lookup read them (default mode), and
+  // the directory as the list's path names it ("" for the current one).
+  std::unique_ptr<platform::DirectorySnapshot> list_dir_entries;
+  std::string list_dir;
   RunReport report;  // on when REPORTFILE names a file
   // The description cache of DIZCACHE, when it is set (default mode).
   std::shared_ptr<DescriptionCache> diz_cache;

@@ -18,16 +18,20 @@ std::string ListLockPath(const std::string& list) {
   return list.substr(0, name) + "." + lower + ".lock";
 }
 
-FoundList FindList(const std::string& list) {
+FoundList FindList(const std::string& list, platform::DirectorySnapshot* entries) {
   using platform::EntryKind;
   std::size_t at = LastPathComponent(list);
   std::string dir = list.substr(0, at);
   std::string name = list.substr(at);
+  platform::DirectorySnapshot own;
+  platform::DirectorySnapshot& read = entries != nullptr ? *entries : own;
+  read.Read(dir.empty() ? "." : dir);
   std::vector<std::string> others;
-  for (std::string& entry : platform::EntriesIn(dir.empty() ? "." : dir)) {
+  std::string entry;
+  for (std::size_t next = 0; read.Next(next, entry);) {
     if (entry == name || !EqualIgnoringCase(entry, name)) continue;
     if (platform::KindOf(dir + entry) == EntryKind::kDirectory) continue;
-    others.push_back(std::move(entry));
+    others.push_back(entry);
   }
   std::sort(others.begin(), others.end());
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/os.h"
+
 namespace lomarix {
 
 // The lock file of a list: beside it, named after the list in lower case, so that FILES.BBS
@@ -16,8 +18,9 @@ struct FoundList {
 };
 // The exact path when anything exists there, else the entry of its directory that equals its
 // last component ignoring the case of a to z (a FILES.BBS copied from DOS). Directories do not
-// count. Of several such entries the first in byte order is taken.
-FoundList FindList(const std::string& list);
+// count. Of several such entries the first in byte order is taken. With `entries`, the
+// list's directory is read into it, so that a scan of that directory can use the same pass.
+FoundList FindList(const std::string& list, platform::DirectorySnapshot* entries = nullptr);
 
 // What writing to the path writes to: the path itself, or the end of its chain of symbolic
 // links (a relative link counts from the link's directory). `dangling` tells that the path is

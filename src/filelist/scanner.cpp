@@ -34,6 +34,7 @@ std::string StoredForm(const std::string& found, const std::string& upper) {
 
 struct FileScanner::State {
   const Settings* settings = nullptr;
+  const platform::DirectorySnapshot* entries = nullptr;
   bool started = false;
   bool finished = false;
   std::unique_ptr<platform::DirectorySearch> search;
@@ -105,8 +106,10 @@ bool NameFitsList(const std::string& name) {
   return true;
 }
 
-void FileScanner::StartScan(const Settings& settings) {
+void FileScanner::StartScan(const Settings& settings,
+                            const platform::DirectorySnapshot* entries) {
   state_->settings = &settings;
+  state_->entries = entries;
   state_->started = false;
   state_->finished = false;
   state_->search.reset();
@@ -126,7 +129,8 @@ const std::string& FileScanner::NextFileName() {
 
   if (settings.sort_files != 'Y') {
     if (!s.started) {
-      s.search.reset(new platform::DirectorySearch);
+      s.search.reset(s.entries != nullptr ? new platform::DirectorySearch(*s.entries)
+                                          : new platform::DirectorySearch);
       s.started = true;
     }
     std::string found;
@@ -145,9 +149,11 @@ const std::string& FileScanner::NextFileName() {
   if (!s.started) {
     // One pass over the directory and one sort give the same order as a pass per batch of 16.
     s.started = true;
-    platform::DirectorySearch search;
+    std::unique_ptr<platform::DirectorySearch> search(
+        s.entries != nullptr ? new platform::DirectorySearch(*s.entries)
+                             : new platform::DirectorySearch);
     std::string found;
-    while (search.Next(found)) {
+    while (search->Next(found)) {
       std::string upper = UpperAscii(found);
       SortedName entry{upper, StoredForm(found, upper)};
       if (!KeepFile(settings.except_patterns, entry.upper)) continue;

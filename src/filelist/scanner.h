@@ -10,6 +10,9 @@
 
 namespace lomarix {
 
+namespace platform {
+class DirectorySnapshot;
+}
 struct Settings;
 
 // True when the pattern matches the whole name (both upper-case); '*' tries only the first
@@ -30,7 +33,9 @@ class FileScanner {
   FileScanner(const FileScanner&) = delete;
   FileScanner& operator=(const FileScanner&) = delete;
 
-  void StartScan(const Settings& settings);
+  // With `entries` (a snapshot of the working directory) the scan walks it instead of
+  // reading the directory again; it must outlive the scan.
+  void StartScan(const Settings& settings, const platform::DirectorySnapshot* entries = nullptr);
   // The next name as the file system stores it, or "" when there is none left.
   const std::string& NextFileName();
   // The area could not be read to its end: the names given are not all there are.

@@ -137,12 +137,32 @@ class OpenDirectory {
 #endif
 };
 
+// The entries of a directory read in one pass, in the order the file system returns them, so
+// that several uses share the pass: a 100,000-file area costs tens of milliseconds to read.
+// Names are as stored, packed into one buffer (a few bytes per entry beyond the name).
+class DirectorySnapshot {
+ public:
+  // False when the directory cannot be read (then it holds nothing).
+  bool Read(const std::string& dir);
+  // Whether the last Read could read the directory.
+  bool IsRead() const { return read_; }
+  // The next entry but "." and ".." from `at` (0 for the first), advancing it.
+  bool Next(std::size_t& at, std::string& name) const;
+
+ private:
+  friend class DirectorySearch;
+  std::string records_;  // per entry a kind byte, the name and a NUL
+  bool read_ = false;
+};
+
 // Walks the current directory once, in the order the file system returns it, yielding the
 // regular files (symbolic links followed, dangling ones left out) whose names do not begin
 // with a dot. Names are as stored.
 class DirectorySearch {
  public:
   DirectorySearch();
+  // The same walk over a snapshot of the current directory, in place of reading it again.
+  explicit DirectorySearch(const DirectorySnapshot& snapshot);
   ~DirectorySearch();
   DirectorySearch(const DirectorySearch&) = delete;
   DirectorySearch& operator=(const DirectorySearch&) = delete;

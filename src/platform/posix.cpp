@@ -610,14 +610,73 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// A snapshot's kind bytes: what the directory entry's type tells without a lookup.
+constexpr char kKindRegular = 'f';
+constexpr char kKindLookUp = 'l';  // a symbolic link, or a type the file system did not give
+constexpr char kKindOther = 'o';
+
+char KindByte(unsigned char type) {
+  if (type == DT_REG) return kKindRegular;
+  if (type == DT_LNK || type == DT_UNKNOWN) return kKindLookUp;
+  return kKindOther;
+}
+
+// Whether an entry of the current directory counts as one of its regular files.
+bool SearchTakes(const char* name, char kind) {
+  if (name[0] == '.') return false;
+  if (kind == kKindRegular) return true;
+  if (kind != kKindLookUp) return false;
+  struct stat st;
+  return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool DirectorySnapshot::Read(const std::string& dir) {
+  records_.clear();
+  read_ = false;
+  DIR* handle = opendir(dir.c_str());
+  if (handle == nullptr) return false;
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(handle);
+    if (entry == nullptr) break;
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    records_ += KindByte(entry->d_type);
+    records_.append(entry->d_name, std::strlen(entry->d_name) + 1);
+  }
+  read_ = errno == 0;
+  closedir(handle);
+  records_.shrink_to_fit();
+  return read_;
+}
+
+bool DirectorySnapshot::Next(std::size_t& at, std::string& name) const {
+  if (at >= records_.size()) return false;
+  const char* record = records_.c_str() + at + 1;
+  std::size_t length = std::strlen(record);
+  name.assign(record, length);
+  at += length + 2;
+  return true;
+}
+
 struct DirectorySearch::State {
   DIR* dir = nullptr;
   bool failed = false;
+  const DirectorySnapshot* snapshot = nullptr;
+  std::size_t at = 0;
 };
 
 DirectorySearch::DirectorySearch() : state_(new State) {
   state_->dir = opendir(".");
   state_->failed = state_->dir == nullptr;
+}
+
+DirectorySearch::DirectorySearch(const DirectorySnapshot& snapshot) : state_(new State) {
+  state_->snapshot = &snapshot;
+  state_->failed = !snapshot.IsRead();
 }
 
 bool DirectorySearch::Failed() const { return state_->failed; }
@@ -627,25 +686,28 @@ DirectorySearch::~DirectorySearch() {
 }
 
 bool DirectorySearch::Next(std::string& name) {
-  if (state_->dir == nullptr) return false;
+  State& s = *state_;
+  if (s.snapshot != nullptr) {
+    const std::string& records = s.snapshot->records_;
+    while (s.at < records.size()) {
+      const char* record = records.c_str() + s.at;
+      std::size_t length = std::strlen(record + 1);
+      s.at += length + 2;
+      if (!SearchTakes(record + 1, record[0])) continue;
+      name.assign(record + 1, length);
+      return true;
+    }
+    return false;
+  }
+  if (s.dir == nullptr) return false;
   for (;;) {
     errno = 0;
-    dirent* entry = readdir(state_->dir);
+    dirent* entry = readdir(s.dir);
     if (entry == nullptr) {
-      if (errno != 0) state_->failed = true;
+      if (errno != 0) s.failed = true;
       return false;
     }
-    if (entry->d_name[0] == '.') continue;
-    bool regular;
-    if (entry->d_type == DT_REG) {
-      regular = true;
-    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat st;
-      regular = stat(entry->d_name, &st) == 0 && S_ISREG(st.st_mode);
-    } else {
-      regular = false;
-    }
-    if (!regular) continue;
+    if (!SearchTakes(entry->d_name, KindByte(entry->d_type))) continue;
     name = entry->d_name;
     return true;
   }

@@ -591,11 +591,60 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+namespace {
+
+// Whether an entry found counts as one of the directory's regular files.
+bool SearchTakes(const WIN32_FIND_DATAW& entry) {
+  if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
+                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE)) {
+    return false;
+  }
+  // The program's own working files beside the list (".files.bbs.incomplete") begin with
+  // a dot on every system; a dot name is no DOS name either.
+  return entry.cFileName[0] != L'.';
+}
+
+}  // namespace
+
+bool DirectorySnapshot::Read(const std::string& dir) {
+  records_.clear();
+  read_ = false;
+  std::wstring pattern = Wide(dir);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) {
+      continue;
+    }
+    records_ += SearchTakes(entry) ? 'f' : 'o';
+    records_ += Narrow(entry.cFileName, std::wcslen(entry.cFileName));
+    records_ += '\0';
+  } while (FindNextFileW(search, &entry));
+  read_ = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(search);
+  records_.shrink_to_fit();
+  return read_;
+}
+
+bool DirectorySnapshot::Next(std::size_t& at, std::string& name) const {
+  if (at >= records_.size()) return false;
+  const char* record = records_.c_str() + at + 1;
+  std::size_t length = std::strlen(record);
+  name.assign(record, length);
+  at += length + 2;
+  return true;
+}
+
 struct DirectorySearch::State {
   HANDLE search = INVALID_HANDLE_VALUE;
   bool first = true;
   bool failed = false;
   WIN32_FIND_DATAW entry;
+  const DirectorySnapshot* snapshot = nullptr;
+  std::size_t at = 0;
 };
 
 DirectorySearch::DirectorySearch() : state_(new State) {
@@ -603,6 +652,11 @@ DirectorySearch::DirectorySearch() : state_(new State) {
   // An empty drive root has no "." entry: nothing found is no failure.
   state_->failed =
       state_->search == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND;
+}
+
+DirectorySearch::DirectorySearch(const DirectorySnapshot& snapshot) : state_(new State) {
+  state_->snapshot = &snapshot;
+  state_->failed = !snapshot.IsRead();
 }
 
 bool DirectorySearch::Failed() const { return state_->failed; }
@@ -613,6 +667,18 @@ DirectorySearch::~DirectorySearch() {
 
 bool DirectorySearch::Next(std::string& name) {
   State& s = *state_;
+  if (s.snapshot != nullptr) {
+    const std::string& records = s.snapshot->records_;
+    while (s.at < records.size()) {
+      const char* record = records.c_str() + s.at;
+      std::size_t length = std::strlen(record + 1);
+      s.at += length + 2;
+      if (record[0] != 'f') continue;
+      name.assign(record + 1, length);
+      return true;
+    }
+    return false;
+  }
   if (s.search == INVALID_HANDLE_VALUE) return false;
   for (;;) {
     if (!s.first && !FindNextFileW(s.search, &s.entry)) {
@@ -620,14 +686,7 @@ bool DirectorySearch::Next(std::string& name) {
       return false;
     }
     s.first = false;
-    const DWORD attributes = s.entry.dwFileAttributes;
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                      FILE_ATTRIBUTE_DEVICE)) {
-      continue;
-    }
-    // The program's own working files beside the list (".files.bbs.incomplete") begin with
-    // a dot on every system; a dot name is no DOS name either.
-    if (s.entry.cFileName[0] == L'.') continue;
+    if (!SearchTakes(s.entry)) continue;
     name = Narrow(s.entry.cFileName, std::wcslen(s.entry.cFileName));
     return true;
   }
