@@ -188,9 +188,10 @@ class ScannerInDirectory : public ::testing::Test {
     ASSERT_NE(nullptr, file) << name;
     std::fclose(file);
   }
-  static std::vector<std::string> ScanAll(const Settings& settings) {
+  static std::vector<std::string> ScanAll(const Settings& settings,
+                                          const platform::DirectorySnapshot* entries = nullptr) {
     FileScanner scanner;
-    scanner.StartScan(settings);
+    scanner.StartScan(settings, entries);
     std::vector<std::string> names;
     for (;;) {
       std::string name = scanner.NextFileName();
@@ -289,6 +290,55 @@ TEST_F(ScannerInDirectory, BatchBoundariesAndEmptyListings) {
   EXPECT_TRUE(ScanAll(settings).empty());
   settings.sort_files = 'N';
   EXPECT_TRUE(ScanAll(settings).empty());
+}
+
+// The list run scans the entries that the list's lookup read: every kind of entry must come
+// out of them as out of a fresh read of the directory.
+TEST_F(ScannerInDirectory, SnapshotScanEqualsAFreshRead) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "symbolic links; tests/windows has the DOS rules";
+  for (const char* name : {"GAME.ZIP", "readme", "files.bbs", "FILES.BAK", ".hidden", "Z.TXT"}) {
+    Touch(name);
+  }
+  fs::create_directory(dir_ / "SUBDIR");
+  fs::create_directory(dir_ / "DIR.ZIP");
+  fs::create_symlink("GAME.ZIP", dir_ / "LINK.ZIP");
+  fs::create_symlink("NOWHERE", dir_ / "DANGLING.ZIP");
+  fs::create_symlink("SUBDIR", dir_ / "TODIR.ZIP");
+
+  platform::DirectorySnapshot snapshot;
+  ASSERT_TRUE(snapshot.Read("."));
+  ASSERT_TRUE(snapshot.IsRead());
+  std::vector<std::string> all;
+  std::string name;
+  for (std::size_t at = 0; snapshot.Next(at, name);) all.push_back(name);
+  std::sort(all.begin(), all.end());
+  const std::vector<std::string> every = {".hidden",  "DANGLING.ZIP", "DIR.ZIP",  "FILES.BAK",
+                                          "GAME.ZIP", "LINK.ZIP",     "SUBDIR",   "TODIR.ZIP",
+                                          "Z.TXT",    "files.bbs",    "readme"};
+  EXPECT_EQ(every, all);
+
+  Settings settings;
+  for (char order : {'N', 'Y'}) {
+    for (bool excluding : {false, true}) {
+      SCOPED_TRACE(std::string("sorted ") + order + (excluding ? ", EXCEPTFILE" : ""));
+      settings.sort_files = order;
+      settings.except_patterns.reset();
+      if (excluding) settings.except_patterns = std::vector<std::string>{"FILES.*", "Z.TXT"};
+      std::vector<std::string> fresh = ScanAll(settings);
+      EXPECT_EQ(fresh, ScanAll(settings, &snapshot));
+      std::sort(fresh.begin(), fresh.end());
+      std::vector<std::string> files = {"FILES.BAK", "GAME.ZIP", "LINK.ZIP", "Z.TXT",
+                                        "files.bbs", "readme"};
+      if (excluding) files = {"GAME.ZIP", "LINK.ZIP", "readme"};
+      EXPECT_EQ(files, fresh);
+    }
+  }
+
+  platform::DirectorySnapshot missing;
+  EXPECT_FALSE(missing.Read("no such directory"));
+  EXPECT_FALSE(missing.IsRead());
+  std::size_t at = 0;
+  EXPECT_FALSE(missing.Next(at, name));
 }
 
 }  // namespace
