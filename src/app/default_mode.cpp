@@ -214,7 +214,13 @@ void RunDefaultMode(Run& run) {
   } else {
     std::string backup = ListBackupName(list);
     // The backup that is all that is left may come from DOS as FILES.BAK.
-    std::string left = FileExists(backup) ? backup : FindList(backup).path;
+    std::string left = backup;
+    if (!FileExists(backup)) {
+      // The lookup of the list read this directory already; nothing has changed there since.
+      bool read = run.list_dir_entries && run.list_dir_entries->IsRead() &&
+                  backup.substr(0, LastPathComponent(backup)) == run.list_dir;
+      left = read ? FindListIn(backup, *run.list_dir_entries).path : FindList(backup).path;
+    }
     if (FileExists(marker) && FileExists(left)) {
       backup = left;
       std::printf("The last run did not finish; the old descriptions come from %s\n",

@@ -19,16 +19,21 @@ std::string ListLockPath(const std::string& list) {
 }
 
 FoundList FindList(const std::string& list, platform::DirectorySnapshot* entries) {
+  std::string dir = list.substr(0, LastPathComponent(list));
+  platform::DirectorySnapshot own;
+  platform::DirectorySnapshot& read = entries != nullptr ? *entries : own;
+  read.Read(dir.empty() ? "." : dir);
+  return FindListIn(list, read);
+}
+
+FoundList FindListIn(const std::string& list, const platform::DirectorySnapshot& entries) {
   using platform::EntryKind;
   std::size_t at = LastPathComponent(list);
   std::string dir = list.substr(0, at);
   std::string name = list.substr(at);
-  platform::DirectorySnapshot own;
-  platform::DirectorySnapshot& read = entries != nullptr ? *entries : own;
-  read.Read(dir.empty() ? "." : dir);
   std::vector<std::string> others;
   std::string entry;
-  for (std::size_t next = 0; read.Next(next, entry);) {
+  for (std::size_t next = 0; entries.Next(next, entry);) {
     if (entry == name || !EqualIgnoringCase(entry, name)) continue;
     if (platform::KindOf(dir + entry) == EntryKind::kDirectory) continue;
     others.push_back(entry);

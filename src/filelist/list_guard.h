@@ -21,6 +21,8 @@ struct FoundList {
 // count. Of several such entries the first in byte order is taken. With `entries`, the
 // list's directory is read into it, so that a scan of that directory can use the same pass.
 FoundList FindList(const std::string& list, platform::DirectorySnapshot* entries = nullptr);
+// The same lookup in entries of the path's directory read before, without reading it again.
+FoundList FindListIn(const std::string& list, const platform::DirectorySnapshot& entries);
 
 // What writing to the path writes to: the path itself, or the end of its chain of symbolic
 // links (a relative link counts from the link's directory). `dangling` tells that the path is

@@ -442,6 +442,16 @@ std::uint16_t ListDescriptionColumn(const Settings& settings) {
   return static_cast<std::uint16_t>(settings.allign - 1);
 }
 
+namespace {
+
+// The run ends with the backup and its mark kept, so that the next run reads the backup.
+[[noreturn]] void OldListUnreadable(Run& run) {
+  run.list_file.Close();
+  FatalError("Error read old list, the old list is kept in " + run.previous_list_path);
+}
+
+}  // namespace
+
 std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
   DescriptionBuffer& buffer = run.description;
   if (!run.previous_list) run.previous_list = std::make_shared<PreviousList>();
@@ -456,6 +466,9 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
       list.state_ = PreviousList::State::kReady;
       list.column_ = LookupColumn(scan, settings.allign, run.layout.description_column);
     } else {
+      // The old list moved aside by this run holds every old description: a list written
+      // without them must not replace it (out of file descriptors, a list made unreadable).
+      if (run.backup_made) OldListUnreadable(run);
       list.state_ = PreviousList::State::kMissing;
     }
   }
@@ -464,7 +477,10 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
   // The list is read once; the lookups then cost no more than a search of its names.
   if (!list.index_) {
     auto index = std::make_unique<PreviousList::Index>();
-    if (!index->Load(run.previous_list_path)) return 0;
+    if (!index->Load(run.previous_list_path)) {
+      if (run.backup_made) OldListUnreadable(run);
+      return 0;
+    }
     list.index_ = std::move(index);
   }
   PreviousList::Index& index = *list.index_;

@@ -161,7 +161,7 @@ const std::string& FileScanner::NextFileName() {
       if (static_cast<unsigned char>(entry.upper[0]) == 0xFF) continue;
       s.sorted.push_back(std::move(entry));
     }
-    s.failed = search.Failed();
+    s.failed = search->Failed();
     std::sort(s.sorted.begin(), s.sorted.end(), SortsBefore);
     s.position = 0;
   }

@@ -4,29 +4,33 @@
 # deleted. Also a DOS area's own FILES.BAK, left without its FILES.BBS, is the old list.
 source "$(dirname "$0")/lib.sh" "$@"
 
-write_config shipped
-echo SORTFILES=Y >>"$BIN/lomarix.cfg"
 printf 'a' >"$AREA/A.TXT"
 printf 'b' >"$AREA/B.TXT"
 OLD=$'A.TXT        Old text of a\r\nB.TXT        Old text of b\r\n'
 
-# Every limit from too few to open even the lock up to enough for a whole run.
-for limit in 3 4 5 6 7 8 9 10 11 12; do
-  rm -f "$AREA"/FILES.* "$AREA"/files.* "$AREA"/.FILES.BBS.incomplete
-  printf '%s' "$OLD" >"$AREA/FILES.BBS"
-  (cd "$AREA" && ulimit -n "$limit" && "$BIN/lomarix" >"$WORK/stdout" 2>&1)
-  rc=$?
-  if [ "$rc" = 0 ]; then
-    tail -1 "$WORK/stdout" | grep -qx " Files: 2 / dized: 2" ||
-      fail "limit $limit: exit code 0 with $(tail -1 "$WORK/stdout")"
-  fi
-  for run in 1 2; do
-    run_lomarix
-    expect_rc 0
-    tail -1 "$WORK/stdout" | grep -qx " Files: 2 / dized: 2" ||
-      fail "limit $limit, run $run after it: $(tail -1 "$WORK/stdout")"
+# Every limit from too few to open even the lock up to enough for a whole run, in both
+# orders. A run that could read the area but not open the old list wrote a list without any
+# description and deleted the old one.
+for order in Y N; do
+  write_config shipped
+  echo "SORTFILES=$order" >>"$BIN/lomarix.cfg"
+  for limit in 3 4 5 6 7 8 9 10 11 12; do
+    rm -f "$AREA"/FILES.* "$AREA"/files.* "$AREA"/.FILES.BBS.incomplete
+    printf '%s' "$OLD" >"$AREA/FILES.BBS"
+    (cd "$AREA" && ulimit -n "$limit" && "$BIN/lomarix" >"$WORK/stdout" 2>&1)
+    rc=$?
+    if [ "$rc" = 0 ]; then
+      tail -1 "$WORK/stdout" | grep -qx " Files: 2 / dized: 2" ||
+        fail "SORTFILES=$order, limit $limit: exit code 0 with $(tail -1 "$WORK/stdout")"
+    fi
+    for run in 1 2; do
+      run_lomarix
+      expect_rc 0
+      tail -1 "$WORK/stdout" | grep -qx " Files: 2 / dized: 2" ||
+        fail "SORTFILES=$order, limit $limit, run $run after it: $(tail -1 "$WORK/stdout")"
+    done
+    expect_file "$AREA/FILES.BBS" "$OLD"
   done
-  expect_file "$AREA/FILES.BBS" "$OLD"
 done
 
 # A DOS area's FILES.BAK without its FILES.BBS gives the old descriptions, and stays.
