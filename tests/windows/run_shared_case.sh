@@ -14,8 +14,13 @@ cat >"$work/lomarix" <<WRAPPER
 here=\$(cd "\$(dirname "\$0")" && pwd)
 [ -f "\$here/lomarix.exe" ] || cp "$exe" "\$here/lomarix.exe"
 out=\$(mktemp)
-wine "\$here/lomarix.exe" "\$@" >"\$out"
-rc=\$?
+# The program prints its banner before anything else, so an empty console with a failure is
+# Wine failing to start it (seen now and then on a loaded machine): start it once more.
+for try in 1 2 3; do
+  wine "\$here/lomarix.exe" "\$@" >"\$out"
+  rc=\$?
+  [ "\$rc" = 0 ] || [ -s "\$out" ] && break
+done
 tr -d '\r' <"\$out"
 rm -f "\$out"
 exit \$rc
