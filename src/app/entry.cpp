@@ -95,6 +95,7 @@ void ProgramEntry(int argc, char** argv) {
     std::string why;
     std::string usable = platform::PrepareConfiguredTempDir(run.settings.tmp_dir, why);
     if (usable.empty()) FatalError("Error set temp path!\n" + why);
+    run.settings.tmp_dir_shared = usable == run.settings.tmp_dir;
     run.settings.tmp_dir = usable;
   }
 

@@ -21,6 +21,9 @@ struct Terminator {
 struct Settings {
   std::string tmp_dir;  // ends in the separator; empty until the configuration is read
   bool tmp_dir_configured = false;
+  // The configured TMPDIR itself is used (not a private directory in it): runs in other areas
+  // may use it at the same moment.
+  bool tmp_dir_shared = false;
   std::string bbs_file = "files.bbs";
   std::string report_file;  // empty: no run report
   char file_size = 'N';

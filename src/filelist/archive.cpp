@@ -1,6 +1,7 @@
 #include "filelist/archive.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "archive/builtin_reader.h"
 #include "archive/description_cache.h"
@@ -125,12 +126,16 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
 
     int extracted;
     std::string temp_path;
+    // Runs in other areas may extract into the same configured TMPDIR at the same moment
+    // (lomarix-all): one extraction there at a time, until its copy is read and removed.
+    std::optional<platform::DirectoryLock> tmp_dir_hold;
     if (done != nullptr) {
       extracted = done->kind == MemberResult::Kind::kNotStarted ? -1
                   : done->kind == MemberResult::Kind::kTimedOut ? platform::kChildTimedOut
                                                                 : done->status;
       temp_path = done->file;
     } else {
+      if (run.settings.tmp_dir_shared) tmp_dir_hold.emplace(run.settings.tmp_dir);
       extracted = ExtractFromArchive(run, name, format_index, member);
       temp_path = run.settings.tmp_dir + member;
     }

@@ -225,6 +225,21 @@ std::vector<std::string> EntriesIn(const std::string& dir);
 enum class LockResult { kTaken, kBusy, kUnavailable };
 LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds);
 
+// An exclusive lock on a directory itself, held while the object lives; it waits as long as
+// another process holds it (a holder is bounded by the children's time limit), and the
+// kernel drops it however the holder ends. Nothing is locked where the directory cannot be
+// opened.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::string& dir);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // Runs a program synchronously: argv[0] is the program path (no search of the command path;
 // a relative one resolves against the working directory). Never through a shell.
 // Returns the exit status, 128 + the signal number when the child was killed, -1 when it

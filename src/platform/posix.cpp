@@ -743,6 +743,21 @@ std::vector<std::string> EntriesIn(const std::string& dir) {
   return names;
 }
 
+DirectoryLock::DirectoryLock(const std::string& dir) {
+  fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    close(fd_);
+    fd_ = -1;
+    return;
+  }
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (fd_ >= 0) close(fd_);
+}
+
 LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   // A list in a directory this user cannot write: another user's lock file can still be

@@ -726,6 +726,10 @@ std::vector<std::string> EntriesIn(const std::string& dir) {
   });
 }
 
+// Runs that share a configured TMPDIR are not kept apart here yet.
+DirectoryLock::DirectoryLock(const std::string&) {}
+DirectoryLock::~DirectoryLock() = default;
+
 LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds) {
   // Not inherited by child programs; the system drops the lock when the process ends.
   HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
