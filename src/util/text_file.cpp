@@ -127,6 +127,14 @@ bool LineReader::ReadLine(std::string& line) {
 
 bool LineReader::ReadRest(std::string& text) {
   text.clear();
+  if (mode_ == FileMode::kBytes) {
+    // Bytes are kept as they are, so the rest is copied in blocks without a look at its lines
+    // (an old list of 100,000 entries is 200,000 lines).
+    if (end_ > begin_) text.assign(buffer_.get() + begin_, end_ - begin_);
+    begin_ = end_;
+    while (Fill()) text.append(buffer_.get(), end_);
+    return !text.empty();
+  }
   bool line_ended;
   for (;;) {
     std::size_t had = text.size();

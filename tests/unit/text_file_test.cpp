@@ -89,6 +89,15 @@ TEST(LineReaderTest, BlockReadingGivesWhatAByteAtATimeReaderGives) {
         for (std::string line; reader.ReadLine(line);) lines.push_back(line);
         EXPECT_EQ(Pieces(expected, expected.size() + 2), lines);
 
+        // The rest after a first line: what the reader holds already, then the file.
+        open();
+        std::string first;
+        if (reader.ReadLine(first)) {
+          ASSERT_EQ(0u, expected.compare(0, first.size(), first));
+          reader.ReadRest(rest);
+          EXPECT_EQ(expected.substr(first.size()), rest);
+        }
+
         for (std::size_t size : {2, 3, 512}) {
           open();
           std::vector<std::string> pieces;
