@@ -50,6 +50,10 @@ EntryKind KindOf(const std::string& path);
 // with everything below it. Symbolic links are removed, never followed. A missing path is no
 // error; false when something is left.
 bool RemoveTree(const std::string& path);
+// Removes everything a directory holds and keeps the directory, links removed and never
+// followed. False when the path is no directory itself (a link to one included) or when
+// something is left.
+bool EmptyDir(const std::string& path);
 // The path that a chain of symbolic links leads to, whether or not that exists: a relative
 // link text counts from the link's own directory. The path itself when it is no link; "" for
 // a loop or a link that cannot be read.

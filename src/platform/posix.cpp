@@ -315,6 +315,14 @@ bool RemoveTree(const std::string& path) {
   return rmdir(path.c_str()) == 0 || errno == ENOENT;
 }
 
+bool EmptyDir(const std::string& path) {
+  // A trailing separator would make the kernel follow a link in the last place.
+  std::string dir = path;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return fd >= 0 && RemoveEntriesOf(fd);
+}
+
 std::string FollowLinks(const std::string& path) {
   std::string at = path;
   // The kernel's own limit of links in one path.

@@ -357,6 +357,29 @@ bool RemoveTreeWide(const std::wstring& path) {
 
 bool RemoveTree(const std::string& path) { return RemoveTreeWide(Wide(path)); }
 
+bool EmptyDir(const std::string& path) {
+  std::wstring dir = Wide(path);
+  while (dir.size() > 1 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
+  DWORD attributes = GetFileAttributesW(dir.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return false;
+  }
+  bool ok = true;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) {
+        continue;
+      }
+      if (!RemoveTreeWide(dir + L"\\" + entry.cFileName)) ok = false;
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+  }
+  return ok;
+}
+
 std::string FollowLinks(const std::string& path) {
   if (KindOf(path) != EntryKind::kLink) return path;
   HANDLE file = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
