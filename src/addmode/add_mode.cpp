@@ -129,6 +129,11 @@ class AddWalk {
 
   std::uint32_t added() const { return added_; }
 
+  void RemoveWorkDir() {
+    if (!work_.empty()) platform::RemoveTree(work_);
+    work_.clear();
+  }
+
  private:
   void ExamineEntry(const std::string& line) {
     std::string name;
@@ -249,7 +254,7 @@ class AddWalk {
       diz = renamed;
     }
 
-    std::string work = platform::MakeUniqueDir(run_.settings.tmp_dir, kWorkDirPrefix);
+    const std::string& work = WorkDir();
     if (work.empty()) return kCopyFailed;
     // The copy keeps the archive's name where a packer could read it as a name; else a
     // plain one with the format's extension.
@@ -260,7 +265,7 @@ class AddWalk {
     std::string copy = work + copy_name;
     const char* outcome;
     if (!platform::CopyToNewFile(archive, copy)) {
-      platform::RemoveTree(work);
+      ClearWorkDir();
       outcome = kCopyFailed;
     } else {
       // Ctrl-C or a hang-up waits until the archive is either the old one or the new one;
@@ -279,10 +284,26 @@ class AddWalk {
       } else {
         outcome = kOk;
       }
-      platform::RemoveTree(work);
+      ClearWorkDir();
       platform::ReleaseTerminatingSignals();
     }
     return outcome;
+  }
+
+  // One work directory serves the whole run: making and removing one per archive cost more
+  // than the program's other work on an archive.
+  const std::string& WorkDir() {
+    if (work_.empty()) work_ = platform::MakeUniqueDir(run_.settings.tmp_dir, kWorkDirPrefix);
+    return work_;
+  }
+
+  // Whatever the packer left beside its archive (jlha's NAME.bak) goes before the next one.
+  // A directory that cannot be emptied, or that is no longer a directory of its own, is
+  // given up and the next archive gets a new one.
+  void ClearWorkDir() {
+    if (work_.empty() || platform::EmptyDir(work_)) return;
+    platform::RemoveTree(work_);
+    work_.clear();
   }
 
   Run& run_;
@@ -295,6 +316,7 @@ class AddWalk {
   TextWriter diz_;
   std::uint32_t written_ = 0;
   char stopped_[64] = "";
+  std::string work_;
 };
 
 // Runs in other areas may share a configured TMPDIR (lomarix-all runs several at once), where
@@ -332,6 +354,7 @@ void RunAddMode(Run& run) {
   while (list.ReadLine(line)) walk.TakeLine(line);
   list.Close();
   walk.End();
+  walk.RemoveWorkDir();
 
   std::printf(kAddedCount, static_cast<unsigned long>(walk.added()));
   ExitProgram(0);
@@ -347,9 +370,14 @@ int RunPacker(Run& run, const std::string& archive_path, std::uint8_t format_ind
   argv.push_back(member);
 
   bool hide = settings.hide_stdout == 'Y';
-  if (hide) platform::HideStandardStreams();
   // The packer is given the bare member name, so the member is stored without a directory;
   // run anywhere else, it would take a file_id.diz of the file area instead.
+  if (platform::kParallelChildren) {
+    // The child moves to TMPDIR and drops its output itself: no directory changes and no
+    // juggling of our console per archive.
+    return platform::RunProgram(argv, {settings.time_limit, 0}, {settings.tmp_dir, hide});
+  }
+  if (hide) platform::HideStandardStreams();
   int result = -1;
   if (ChangeDir(settings.tmp_dir)) {
     result = platform::RunProgram(argv, {settings.time_limit, 0});

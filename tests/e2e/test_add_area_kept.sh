@@ -111,3 +111,20 @@ done
 [ -z "$other_fs" ] || rm -rf "$other_fs"
 
 finish
+
+# One work directory serves the whole run: jlha's archive.bak from the first archive is gone
+# before the second, whose copy takes the same plain name (both names hold pattern characters).
+rm -rf "$AREA" && mkdir -p "$AREA" "$WORK/tmp"
+cp "$WORK/src/GAME.LZH" "$AREA/[1].LZH" && cp "$WORK/src/GAME.LZH" "$AREA/[2].LZH"
+printf '[1].LZH       One text\r\n[2].LZH       Two text\r\n' >"$AREA/files.bbs"
+write_config shipped
+printf 'TMPDIR=%s\n' "$WORK/tmp" >>"$BIN/lomarix.cfg"
+run_lomarix -f
+expect_rc 0
+expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=15\n[1].LZH        Add Ok\n[2].LZH        Add Ok\n\nDescription added: 2\n'
+for n in 1 2; do
+  [ "$(members "$AREA/[$n].LZH" | grep -v file_id.diz)" = "$(members "$WORK/src/GAME.LZH")" ] ||
+    fail "[$n].LZH holds $(members "$AREA/[$n].LZH")"
+done
+[ "$(area_files | tr '\n' ' ')" = "[1].LZH [2].LZH files.bbs " ] || fail "the area holds $(area_files)"
+[ -z "$(ls -A "$WORK/tmp")" ] || fail "TMPDIR keeps $(ls -A "$WORK/tmp")"
