@@ -26,7 +26,7 @@ while [ $# -gt 0 ]; do
     --smoke) smoke=1 ;;
     --program) program=$2; shift ;;
     --out) out=$2; shift ;;
-    --runs) runs_fast=$2; runs_slow=$(( $2 < 3 ? $2 : 3 )) ;;
+    --runs) runs_fast=$2; runs_slow=$(( $2 < 3 ? $2 : 3 )); shift ;;
     --keep) keep=1 ;;
     *) echo "usage: bench/run.sh [--smoke] [--program PATH] [--out DIR] [--runs N] [--keep]"; exit 64 ;;
   esac
