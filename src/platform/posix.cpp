@@ -1005,12 +1005,10 @@ std::string OwnProgramPath(const char* argv0) {
 
 namespace {
 
-std::string MakePrivateDirIn(std::string base) {
-  if (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string pattern = base + "/lomarix.XXXXXX";
-  if (pattern.size() >= sizeof g_private_dir) return "";
-  // The handlers come first, and a signal waits while the directory is made and its name
-  // stored: one that came in between would leave the directory behind.
+// Makes the directory of a mkdtemp pattern and stores its name in `slot`, for the removal at
+// exit. The handlers come first, and a signal waits while the directory is made and its name
+// stored: one that came in between would leave the directory behind.
+bool MakeRecordedTempDir(const std::string& pattern, char (&slot)[PATH_MAX]) {
   CatchTerminatingSignals();
   sigset_t block, old;
   sigemptyset(&block);
@@ -1019,9 +1017,16 @@ std::string MakePrivateDirIn(std::string base) {
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   bool made = mkdtemp(buffer.data()) != nullptr;
-  if (made) std::strcpy(g_private_dir, buffer.data());
+  if (made) std::strcpy(slot, buffer.data());
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (!made) return "";
+  return made;
+}
+
+std::string MakePrivateDirIn(std::string base) {
+  if (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string pattern = base + "/lomarix.XXXXXX";
+  if (pattern.size() >= sizeof g_private_dir) return "";
+  if (!MakeRecordedTempDir(pattern, g_private_dir)) return "";
   static std::once_flag once;
   std::call_once(once, [] { std::atexit(RemovePrivateDir); });
   return std::string(g_private_dir) + "/";
@@ -1101,17 +1106,7 @@ std::string MakeWorkerRoot(const std::string& parent) {
   if (!pattern.empty() && pattern.back() != '/') pattern += '/';
   pattern += "lomarix-workers.XXXXXX";
   if (pattern.size() >= sizeof g_worker_root || g_worker_root[0] != '\0') return "";
-  CatchTerminatingSignals();
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (int sig : kTerminatingSignals) sigaddset(&block, sig);
-  pthread_sigmask(SIG_BLOCK, &block, &old);
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  bool made = mkdtemp(buffer.data()) != nullptr;
-  if (made) std::strcpy(g_worker_root, buffer.data());
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (!made) return "";
+  if (!MakeRecordedTempDir(pattern, g_worker_root)) return "";
   static bool registered = false;
   if (!registered) std::atexit(RemovePrivateDir);
   registered = true;
