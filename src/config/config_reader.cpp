@@ -43,6 +43,20 @@ std::string Word(const char* value) {
   return std::string(value, end);
 }
 
+// A word of at most `digits` decimal digits and nothing else, from `low` to `high`.
+bool ReadBoundedNumber(const std::string& word, std::size_t digits, unsigned low, unsigned high,
+                       unsigned& number) {
+  if (word.empty() || word.size() > digits) return false;
+  unsigned value = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value < low || value > high) return false;
+  number = value;
+  return true;
+}
+
 // The parts of a comma-separated value, up to the first empty part.
 std::vector<std::string> SplitAtCommas(const std::string& value) {
   std::vector<std::string> parts;
@@ -208,28 +222,16 @@ bool Parser::Take(const char* line) {
   }
   if ((value = MatchWordKey(line, "WORKERS=")) != nullptr) {
     // 1 to 64: one reads the archives one after the other, as the program always did.
-    std::string word = Word(value);
-    if (word.empty() || word.size() > 2) return false;
     unsigned count = 0;
-    for (char c : word) {
-      if (c < '0' || c > '9') return false;
-      count = count * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (count < 1 || count > 64) return false;
+    if (!ReadBoundedNumber(Word(value), 2, 1, 64, count)) return false;
     settings_.workers = count;
     return true;
   }
   if ((value = MatchWordKey(line, "TIMELIMIT=")) != nullptr) {
     // Whole seconds from 1 to a day; anything else would either never stop a hung
     // archiver or stop every one.
-    std::string word = Word(value);
-    if (word.empty() || word.size() > 5) return false;
     unsigned seconds = 0;
-    for (char c : word) {
-      if (c < '0' || c > '9') return false;
-      seconds = seconds * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (seconds < 1 || seconds > kMaxTimeLimit) return false;
+    if (!ReadBoundedNumber(Word(value), 5, 1, kMaxTimeLimit, seconds)) return false;
     settings_.time_limit = seconds;
     return true;
   }
