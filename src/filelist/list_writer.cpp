@@ -26,8 +26,8 @@ std::size_t LeadingBlanks(const char* line, std::size_t length) {
   return blanks;
 }
 
-// Right-aligned decimal in `width` characters, a wider number whole; as "%*llu".
-std::size_t FormatNumber(char* out, unsigned long long value, std::size_t width) {
+// Right-aligned decimal in `width` characters filled with `pad`, a wider number whole.
+std::size_t FormatPadded(char* out, unsigned long long value, std::size_t width, char pad) {
   char digits[24];
   std::size_t count = 0;
   do {
@@ -35,23 +35,20 @@ std::size_t FormatNumber(char* out, unsigned long long value, std::size_t width)
     value /= 10;
   } while (value != 0);
   std::size_t length = 0;
-  while (length + count < width) out[length++] = ' ';
+  while (length + count < width) out[length++] = pad;
   while (count > 0) out[length++] = digits[--count];
   return length;
+}
+
+// As "%*llu".
+std::size_t FormatNumber(char* out, unsigned long long value, std::size_t width) {
+  return FormatPadded(out, value, width, ' ');
 }
 
 // "%02u" for the day and month, "%04u" for the year.
 std::size_t FormatDate(char* out, const platform::FileDate& date) {
   auto put = [&](unsigned value, std::size_t digits, std::size_t at) {
-    char text[16];
-    std::size_t count = 0;
-    do {
-      text[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    while (count < digits) text[count++] = '0';
-    for (std::size_t i = 0; i < count; ++i) out[at + i] = text[count - 1 - i];
-    return at + count;
+    return at + FormatPadded(out + at, value, digits, '0');
   };
   std::size_t at = put(date.day, 2, 0);
   out[at++] = '-';
