@@ -19,6 +19,8 @@
 namespace lomarix {
 namespace {
 
+using testing::Touch;
+
 namespace fs = std::filesystem;
 
 struct MatchCase {
@@ -183,11 +185,6 @@ class ScannerInDirectory : public ::testing::Test {
     dir_ = scratch_->path();
   }
   void TearDown() override { scratch_.reset(); }
-  static void Touch(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "w");
-    ASSERT_NE(nullptr, file) << name;
-    std::fclose(file);
-  }
   static std::vector<std::string> ScanAll(const Settings& settings,
                                           const platform::DirectorySnapshot* entries = nullptr) {
     FileScanner scanner;

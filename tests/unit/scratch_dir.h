@@ -47,7 +47,7 @@ class ScratchDir {
 // An empty file of that name.
 inline void Touch(const std::string& name) {
   std::FILE* file = std::fopen(name.c_str(), "w");
-  ASSERT_NE(nullptr, file);
+  ASSERT_NE(nullptr, file) << name;
   std::fclose(file);
 }
 
