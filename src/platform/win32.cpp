@@ -332,24 +332,32 @@ bool DeleteWide(const std::wstring& path, bool directory) {
   return remove();
 }
 
+bool RemoveTreeWide(const std::wstring& path);
+
+// Everything in the directory; false when anything stays.
+bool RemoveChildrenWide(const std::wstring& dir) {
+  bool ok = true;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) {
+        continue;
+      }
+      if (!RemoveTreeWide(dir + L"\\" + entry.cFileName)) ok = false;
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+  }
+  return ok;
+}
+
 // A junction or a directory link is removed as the link it is; what it points to stays.
 bool RemoveTreeWide(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
   bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (!directory || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return DeleteWide(path, directory);
-  bool ok = true;
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) {
-        continue;
-      }
-      if (!RemoveTreeWide(path + L"\\" + entry.cFileName)) ok = false;
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-  }
+  bool ok = RemoveChildrenWide(path);
   return DeleteWide(path, true) && ok;
 }
 
@@ -365,19 +373,7 @@ bool EmptyDir(const std::string& path) {
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     return false;
   }
-  bool ok = true;
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &entry);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) {
-        continue;
-      }
-      if (!RemoveTreeWide(dir + L"\\" + entry.cFileName)) ok = false;
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-  }
-  return ok;
+  return RemoveChildrenWide(dir);
 }
 
 std::string FollowLinks(const std::string& path) {
