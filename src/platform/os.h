@@ -159,6 +159,16 @@ class DirectorySnapshot {
   bool read_ = false;
 };
 
+// The snapshot's records are the same on every system.
+inline bool DirectorySnapshot::Next(std::size_t& at, std::string& name) const {
+  if (at >= records_.size()) return false;
+  std::size_t end = records_.find('\0', at + 1);
+  if (end == std::string::npos) return false;
+  name.assign(records_, at + 1, end - at - 1);
+  at = end + 1;
+  return true;
+}
+
 // Walks the current directory once, in the order the file system returns it, yielding the
 // regular files (symbolic links followed, dangling ones left out) whose names do not begin
 // with a dot. Names are as stored.

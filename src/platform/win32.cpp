@@ -648,15 +648,6 @@ bool DirectorySnapshot::Read(const std::string& dir) {
   return read_;
 }
 
-bool DirectorySnapshot::Next(std::size_t& at, std::string& name) const {
-  if (at >= records_.size()) return false;
-  const char* record = records_.c_str() + at + 1;
-  std::size_t length = std::strlen(record);
-  name.assign(record, length);
-  at += length + 2;
-  return true;
-}
-
 struct DirectorySearch::State {
   HANDLE search = INVALID_HANDLE_VALUE;
   bool first = true;
