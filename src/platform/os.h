@@ -150,20 +150,21 @@ class DirectorySnapshot {
   bool Read(const std::string& dir);
   // Whether the last Read could read the directory.
   bool IsRead() const { return read_; }
-  // The next entry but "." and ".." from `at` (0 for the first), advancing it.
-  bool Next(std::size_t& at, std::string& name) const;
+  // The next entry but "." and ".." from `at` (0 for the first), advancing it; `kind`, when
+  // given, gets the entry's kind byte.
+  bool Next(std::size_t& at, std::string& name, char* kind = nullptr) const;
 
  private:
-  friend class DirectorySearch;
   std::string records_;  // per entry a kind byte, the name and a NUL
   bool read_ = false;
 };
 
 // The snapshot's records are the same on every system.
-inline bool DirectorySnapshot::Next(std::size_t& at, std::string& name) const {
+inline bool DirectorySnapshot::Next(std::size_t& at, std::string& name, char* kind) const {
   if (at >= records_.size()) return false;
   std::size_t end = records_.find('\0', at + 1);
   if (end == std::string::npos) return false;
+  if (kind != nullptr) *kind = records_[at];
   name.assign(records_, at + 1, end - at - 1);
   at = end + 1;
   return true;

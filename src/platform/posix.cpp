@@ -687,14 +687,9 @@ DirectorySearch::~DirectorySearch() {
 bool DirectorySearch::Next(std::string& name) {
   State& s = *state_;
   if (s.snapshot != nullptr) {
-    const std::string& records = s.snapshot->records_;
-    while (s.at < records.size()) {
-      const char* record = records.c_str() + s.at;
-      std::size_t length = std::strlen(record + 1);
-      s.at += length + 2;
-      if (!SearchTakes(record + 1, record[0])) continue;
-      name.assign(record + 1, length);
-      return true;
+    char kind;
+    while (s.snapshot->Next(s.at, name, &kind)) {
+      if (SearchTakes(name.c_str(), kind)) return true;
     }
     return false;
   }

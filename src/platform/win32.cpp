@@ -678,14 +678,9 @@ DirectorySearch::~DirectorySearch() {
 bool DirectorySearch::Next(std::string& name) {
   State& s = *state_;
   if (s.snapshot != nullptr) {
-    const std::string& records = s.snapshot->records_;
-    while (s.at < records.size()) {
-      const char* record = records.c_str() + s.at;
-      std::size_t length = std::strlen(record + 1);
-      s.at += length + 2;
-      if (record[0] != 'f') continue;
-      name.assign(record + 1, length);
-      return true;
+    char kind;
+    while (s.snapshot->Next(s.at, name, &kind)) {
+      if (kind == 'f') return true;
     }
     return false;
   }
