@@ -137,6 +137,21 @@ std::uint16_t LookupColumn(const ColumnScan& scan, std::uint16_t allign,
 // One physical line of the list as the lookup sees it: up to and with its newline, cut at a
 // zero byte, tabs expanded, carriage returns removed.
 void CleanLine(const char* begin, std::size_t length, std::string& line) {
+  // Most lines hold no zero byte, no tab and no carriage return but the one of their CRLF.
+  std::size_t body = length;
+  if (body > 0 && begin[body - 1] == '\n') --body;
+  std::size_t text = body;
+  if (text > 0 && begin[text - 1] == '\r') --text;
+  bool plain = true;
+  for (std::size_t i = 0; i < text && plain; ++i) {
+    char c = begin[i];
+    plain = c != '\0' && c != '\t' && c != '\r';
+  }
+  if (plain) {
+    line.assign(begin, text);
+    if (body < length) line.push_back('\n');
+    return;
+  }
   const void* zero = std::memchr(begin, '\0', length);
   if (zero != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(zero) - begin);
   line.assign(begin, length);
@@ -397,7 +412,8 @@ bool PreviousList::Index::Load(const std::string& path) {
   char other_stored[kMaxName];
   for (std::size_t i = keys.size(); i-- > 0;) {
     Key& key = keys[i];
-    std::string_view name = Name(key, upper, stored);
+    // The name is read back only where a hash is met again.
+    std::string_view name;
     for (std::uint32_t slot = key.hash & mask;; slot = (slot + 1) & mask) {
       std::uint32_t held = slots[slot];
       if (held == 0) {
@@ -405,7 +421,9 @@ bool PreviousList::Index::Load(const std::string& path) {
         break;
       }
       const Key& first = keys[held - 1];
-      if (first.hash == key.hash && Name(first, other, other_stored) == name) {
+      if (first.hash != key.hash) continue;
+      if (name.empty()) name = Name(key, upper, stored);
+      if (Name(first, other, other_stored) == name) {
         key.next_same = held - 1;
         slots[slot] = static_cast<std::uint32_t>(i + 1);
         break;
@@ -496,8 +514,9 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
   bool entry_line = true;
   std::size_t entry_column = list.column_;
   while (at < end) {
+    // The next entry's line ends the description; it is not read further.
+    if (!entry_line && AboveBlank(FirstByte(at, end))) break;
     const char* next = LineEnd(at, end);
-    if (!entry_line && AboveBlank(FirstByte(at, next))) break;
     CleanLine(at, static_cast<std::size_t>(next - at), line);
     std::size_t column = entry_column;
     if (entry_line) {

@@ -8,8 +8,9 @@ namespace lomarix {
 
 namespace {
 constexpr std::size_t kReadChunk = 65536;
-// What stdio would gather for a disk file: a full disk still shows within a few entries.
-constexpr std::size_t kWriteBuffer = 4096;
+// Large writes: a list of 100,000 entries is a few hundred of them. A full disk still shows at
+// the latest when the list is closed.
+constexpr std::size_t kWriteBuffer = 65536;
 constexpr char kCtrlZ = 26;
 }  // namespace
 
@@ -130,6 +131,8 @@ bool LineReader::ReadRest(std::string& text) {
   if (mode_ == FileMode::kBytes) {
     // Bytes are kept as they are, so the rest is copied in blocks without a look at its lines
     // (an old list of 100,000 entries is 200,000 lines).
+    long size = memory_ ? 0 : Size();
+    if (size > 0) text.reserve(static_cast<std::size_t>(size));
     if (end_ > begin_) text.assign(buffer_.get() + begin_, end_ - begin_);
     begin_ = end_;
     while (Fill()) text.append(buffer_.get(), end_);

@@ -10,11 +10,12 @@ awk -v files="$FILES" 'BEGIN { for (i = 1; i <= files; i++)
   printf "F%05d.TXT    Old description of file %d\r\n", i, i }' >"$WORK/old.bbs"
 config() { write_basic_config 'EXCEPTFILE=FILES.*,FILLER' 'SORTFILES=Y' "$@"; }
 
-# Runs the program with files limited to 4 KiB; the console file stays far below that.
+# Runs the program with files limited to 4 KiB; the console goes through a pipe, which the
+# limit does not cover, as the list may be written in larger pieces than that.
 run_limited() {
-  (cd "$AREA" && trap '' XFSZ && ulimit -f 4 &&
-    "$BIN/lomarix" "$@" >"$WORK/stdout" 2>"$WORK/stderr")
-  RC=$?
+  (cd "$AREA" && trap '' XFSZ && ulimit -f 4 && exec "$BIN/lomarix" "$@" 2>"$WORK/stderr") |
+    cat >"$WORK/stdout"
+  RC=${PIPESTATUS[0]}
   [ -s "$WORK/stderr" ] && fail "standard error is not empty: $(head -c 200 "$WORK/stderr")"
 }
 expect_last_line() {
