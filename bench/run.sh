@@ -4,8 +4,9 @@
 # Builds the program (Release) unless --program names one; everything else is made in a
 # temporary directory that is removed at the end.
 #
-# Usage: bench/run.sh [--smoke] [--program PATH] [--out DIR] [--runs N] [--keep]
+# Usage: bench/run.sh [--smoke] [--program PATH] [--out DIR] [--runs N] [--only LIST] [--keep]
 #   --smoke    tiny areas and one run per case, no targets judged (keeps the harness working)
+#   --only     the scenarios to measure, by number, comma-separated (default: all)
 #   --program  the built program to measure (skips the build)
 #   --out      where results.csv and results.txt go (default bench/out)
 #   --runs N   runs per fast case (default 5; the 100,000-file cases get 3)
@@ -21,17 +22,23 @@ out="$here/out"
 runs_fast=5
 runs_slow=3
 keep=0
+only=""
 while [ $# -gt 0 ]; do
   case $1 in
     --smoke) smoke=1 ;;
     --program) program=$2; shift ;;
     --out) out=$2; shift ;;
     --runs) runs_fast=$2; runs_slow=$(( $2 < 3 ? $2 : 3 )); shift ;;
+    --only) only=$2; shift ;;
     --keep) keep=1 ;;
-    *) echo "usage: bench/run.sh [--smoke] [--program PATH] [--out DIR] [--runs N] [--keep]"; exit 64 ;;
+    *) echo "usage: bench/run.sh [--smoke] [--program PATH] [--out DIR] [--runs N] [--only LIST] [--keep]"; exit 64 ;;
   esac
   shift
 done
+
+wanted() {  # SCENARIO: whether --only leaves it in
+  [ -z "$only" ] || [[ ",$only," == *",$1,"* ]]
+}
 
 for tool in /usr/bin/time cc awk zip unzip arj 7z jlha lhasa pkg-config; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -272,8 +279,11 @@ define_case() {
 
 # RUNS rounds over the given cases, interleaved so that a change of load hits all alike.
 rounds() {
-  local runs=$1 round key
+  local runs=$1 round key keys=()
   shift
+  for key in "$@"; do wanted "${SCEN[$key]}" && keys+=("$key"); done
+  [ ${#keys[@]} -gt 0 ] || return 0
+  set -- "${keys[@]}"
   for ((round = 0; round < runs; round++)); do
     for key in "$@"; do
       "run_$key"
@@ -289,7 +299,7 @@ rounds() {
 }
 
 median() {
-  tr ' ' '\n' <<<"$1" | grep . | sort -n |
+  tr ' ' '\n' <<<"$1" | { grep . || true; } | sort -n |
     awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
@@ -494,8 +504,8 @@ load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 # --- The table ---
 declare -A MED MED_OWN
 for key in "${ORDER[@]}"; do
-  MED[$key]=$(median "${SAMPLES[$key]}")
-  MED_OWN[$key]=$(median "${OWN[$key]}")
+  MED[$key]=$(median "${SAMPLES[$key]:-}")
+  MED_OWN[$key]=$(median "${OWN[$key]:-}")
 done
 
 ratio() { awk -v a="${MED[$1]}" -v b="${MED[$2]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
@@ -512,6 +522,7 @@ row scenario case files runs wall_s own_cpu_s peak_mib mem files_per_s ratio tar
 
 case_row() {
   local key=$1 med runs wall own mib fps mem judged="-" target="-"
+  wanted "${SCEN[$key]}" || return 0
   med=${MED[$key]}
   runs=$(wc -w <<<"${SAMPLES[$key]}")
   wall=$(awk -v u="$med" 'BEGIN { printf "%.3f", u / 1e6 }')
@@ -534,6 +545,7 @@ case_row() {
 
 ratio_row() {  # SCENARIO TEXT A B LIMIT ("-": shown, not judged)
   local r
+  wanted "$1" || return 0
   r=$(ratio "$3" "$4")
   if [ "$5" = "-" ]; then
     row "$1" "$2" - - - - - - - "$r" "(info)" - -
@@ -544,6 +556,7 @@ ratio_row() {  # SCENARIO TEXT A B LIMIT ("-": shown, not judged)
 
 extra_cpu_row() {  # SCENARIO PROGRAM LOOP: own CPU beyond the loop's, per archive
   local us
+  wanted "$1" || return 0
   us=$(awk -v a="${MED_OWN[$2]}" -v b="${MED_OWN[$3]}" -v n="${FILES[$2]}" \
     'BEGIN { printf "%.0f", (a - b) * 1e6 / n }')
   row "$1" "own CPU beyond the loop's, us per archive" - - - - - - - "$us" "(info)" - -
