@@ -270,12 +270,14 @@ void RunDefaultMode(Run& run) {
     auto prefetch = std::make_shared<ArchivePrefetch>(run, workers);
     if (prefetch->Start()) run.prefetch = prefetch;
   }
-  // With workers the names are taken a little ahead of the one being written, so that their
-  // archives are read meanwhile; console and list still follow the scan's order.
+  // The names are taken a little ahead of the one being written, so that the old list's
+  // entries for them and, with workers, their archives are read meanwhile; console and list
+  // still follow the scan's order.
+  constexpr std::size_t kLookAhead = 4;
   std::deque<std::string> ahead;
   bool scanned = false;
   for (;;) {
-    std::size_t window = run.prefetch ? run.prefetch->window() : 1;
+    std::size_t window = std::max(kLookAhead, run.prefetch ? run.prefetch->window() : 1);
     while (!scanned && ahead.size() < window) {
       const std::string& next = scanner.NextFileName();
       if (next.empty()) {
@@ -287,6 +289,7 @@ void RunDefaultMode(Run& run) {
       if (run.prefetch && NameFitsList(next) && run.prefetch->Wanted(run, next)) {
         run.prefetch->Submit(next);
       }
+      ExpectPreviousListLookup(run, next);
       ahead.push_back(next);
     }
     if (ahead.empty()) break;

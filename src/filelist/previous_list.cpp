@@ -328,8 +328,16 @@ struct PreviousList::Index {
   std::vector<std::uint32_t> slots;   // index + 1 of the first entry of each name, 0: empty
   std::uint32_t mask = 0;
   std::string line;  // the line being copied, kept so that its room is reused
+  // Names expected soon, one step of their lookup's reads fetched per name expected.
+  struct Expected {
+    std::uint32_t hash = 0;
+    std::uint32_t held = 0;  // the slot's value once its slot is fetched
+    bool valid = false;
+  };
+  Expected expected[2];
 
   bool Load(const std::string& path);
+  void Expect(const std::string& name);
   // The first entry of the upper-cased name, or kNone.
   std::uint32_t Find(std::string_view upper, std::uint32_t hash) const;
   // The entry the lookup gives the file `name`, or kNone; `first` gets the first entry of the
@@ -356,6 +364,34 @@ std::uint32_t PreviousList::Index::Find(std::string_view upper, std::uint32_t ha
     const Key& key = keys[held - 1];
     if (key.hash == hash && Name(key, name, stored) == upper) return held - 1;
   }
+}
+
+// Each call moves the two names expected before one step on: the entry line of the older
+// one, the entry of the other; then the new name's slot. Linear probing keeps most names in
+// the slot they hash to, so only that one is fetched.
+void PreviousList::Index::Expect(const std::string& name) {
+  if (slots.empty()) return;
+  const Expected& older = expected[1];
+  if (older.valid && older.held != 0) {
+    std::size_t line = keys[older.held - 1].line;
+    __builtin_prefetch(text.data() + line);
+    // An entry of two lines spans two or three cache lines.
+    for (std::size_t ahead = 64; ahead <= 128 && text.size() - line > ahead; ahead += 64) {
+      __builtin_prefetch(text.data() + line + ahead);
+    }
+  }
+  expected[1] = expected[0];
+  Expected& newer = expected[1];
+  if (newer.valid) {
+    newer.held = slots[newer.hash & mask];
+    if (newer.held != 0) __builtin_prefetch(&keys[newer.held - 1]);
+  }
+  char upper[kMaxName];
+  std::size_t length = std::min(name.size(), kMaxName);
+  for (std::size_t i = 0; i < length; ++i) upper[i] = UpperAscii(name[i]);
+  expected[0].hash = HashName(std::string_view(upper, length));
+  expected[0].valid = true;
+  __builtin_prefetch(&slots[expected[0].hash & mask]);
 }
 
 std::uint32_t PreviousList::Index::Choose(const std::string& name, std::uint32_t& first) const {
@@ -540,6 +576,10 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
     if (!AppendLine(buffer, used, line.data() + column, line.size() - column)) break;
   }
   return used;
+}
+
+void ExpectPreviousListLookup(Run& run, const std::string& name) {
+  if (run.previous_list && run.previous_list->index_) run.previous_list->index_->Expect(name);
 }
 
 std::vector<DroppedEntry> DroppedPreviousEntries(Run& run,

@@ -37,6 +37,7 @@ class PreviousList {
 
  private:
   friend std::size_t DescriptionFromPreviousList(Run& run, const std::string& name);
+  friend void ExpectPreviousListLookup(Run& run, const std::string& name);
   friend std::vector<struct DroppedEntry> DroppedPreviousEntries(
       Run& run, const std::vector<std::string>& listed);
   struct Index;
@@ -48,6 +49,11 @@ class PreviousList {
 // Fills the description buffer with the description of the file's entry in the previous
 // list; returns the bytes used, 0 when there is none.
 std::size_t DescriptionFromPreviousList(Run& run, const std::string& name);
+
+// Says that the description of `name` will be asked for a few files from now, so that the
+// memory its lookup reads is fetched meanwhile: in a large list each lookup would otherwise
+// wait on three reads from memory. Changes no result; does nothing before the list is read.
+void ExpectPreviousListLookup(Run& run, const std::string& name);
 
 struct DroppedEntry {
   std::string name;  // as the previous list has it

@@ -534,7 +534,8 @@ TEST_F(RoundTripTest, SecondRunKeepsEveryDescription) {
 }
 
 // Many entries, names that differ only in case and repeated names: every lookup gives what a
-// walk of the list from its start gives.
+// walk of the list from its start gives, with names expected ahead of their lookup as the list
+// is written (some never looked up, one too long for a list, one empty).
 TEST_F(PreviousListTest, LookupOverALargeListMatchesAWalkOfTheList) {
   struct Entry {
     std::string name;
@@ -573,6 +574,10 @@ TEST_F(PreviousListTest, LookupOverALargeListMatchesAWalkOfTheList) {
         expected.push_back(any_case->second + "\n");
       }
       SCOPED_TRACE(name);
+      char later[16];
+      std::snprintf(later, sizeof later, variant, n + 6);
+      ExpectPreviousListLookup(run, later);
+      if (n % 30 == 0) ExpectPreviousListLookup(run, n % 60 == 0 ? "A_NAME_TOO_LONG.ZIP" : "");
       ASSERT_EQ(expected, Lookup(run, name));
     }
   }
