@@ -187,16 +187,11 @@ void ArchivePrefetch::Shared::Work() {
 
 // The same walk over the members as the list makes, up to the first that gives a
 // description: the built-in reader first when it is on, the unpacker where it cannot read
-// the archive. Each member is extracted into a fresh directory of the job's own.
+// the archive. Each member is extracted into a fresh directory of the job's own, made when
+// the first unpacker is to run: the built-in reader needs none.
 std::unique_ptr<ArchiveResult> ArchivePrefetch::Shared::Read(const Job& job) {
   auto result = std::make_unique<ArchiveResult>();
   result->name = job.name;
-  result->job_dir = root + "job" + std::to_string(job.number);
-  if (!platform::MakePrivateDirectory(result->job_dir)) {
-    result->job_dir.clear();
-    return result;  // nothing read: the list reads the archive itself
-  }
-  result->job_dir += platform::kSeparator;
   const Settings& settings = run->settings;
   const FormatEntry& entry = run->formats.entries[job.format];
   std::string archive_path = StartDirPath(*run, job.name);
@@ -226,8 +221,14 @@ std::unique_ptr<ArchiveResult> ArchivePrefetch::Shared::Read(const Job& job) {
         continue;
       }
     }
+    // Where a directory cannot be made, the list goes on from this member itself.
+    if (result->job_dir.empty()) {
+      std::string job_dir = root + "job" + std::to_string(job.number);
+      if (!platform::MakePrivateDirectory(job_dir)) break;
+      result->job_dir = job_dir + platform::kSeparator;
+    }
     std::string member_dir = result->job_dir + "m" + std::to_string(index++);
-    if (!platform::MakePrivateDirectory(member_dir)) break;  // the list goes on from here
+    if (!platform::MakePrivateDirectory(member_dir)) break;
     member_dir += platform::kSeparator;
     ExtractRequest request;
     request.entry = &entry;
