@@ -12,6 +12,7 @@
 #include "filelist/previous_list.h"
 #include "index/template.h"
 #include "index/template_format.h"
+#include "platform/os.h"
 #include "util/code_tables.h"
 #include "util/paths.h"
 #include "util/text_file.h"
@@ -181,8 +182,19 @@ void RunIndexMode(Run& run) {
     std::printf("Index.htm already exist!\n");
     ExitProgram(1);
   }
+  // The page is written beside the old one and takes its place when complete: a cut run
+  // leaves the old page, and never a part without the marker line, which would block every
+  // later run. Anything else of that name (a device, say) is written into as it is.
   TextWriter page;
-  if (!page.Create(page_path)) ExitOpenError(kIndexName);
+  std::string replacement;
+  bool replacing = platform::IsPlainFile(page_path) || !platform::PathExists(page_path);
+  if (replacing) {
+    if (!page.Start(platform::CreateReplacement(page_path, replacement))) {
+      ExitOpenError(kIndexName);
+    }
+  } else if (!page.Create(page_path)) {
+    ExitOpenError(kIndexName);
+  }
   page.Write(kMarkerLine);
   std::string dir_name = run.start_dir.substr(LastPathComponent(run.start_dir));
   // Twice, so that a template can put the area's name in the title and in the heading.
@@ -191,13 +203,17 @@ void RunIndexMode(Run& run) {
   LineReader list;
   if (!list.Open(settings.bbs_file, FileMode::kBytes)) {
     page.Close();
+    if (replacing) platform::DiscardReplacement(replacement);
     ExitOpenError(settings.bbs_file);
   }
   std::uint32_t exported =
       WriteIndexEntries(html_template, list, column, settings.index_cp, page);
   list.Close();
-  // A cut page must not be reported as exported.
-  if (!page.Close()) FatalError("Error write index.htm");
+  // A cut page must not be reported as exported, nor replace the old one.
+  bool written = page.Close();
+  if (replacing && !written) platform::DiscardReplacement(replacement);
+  if (written && replacing) written = platform::PutReplacement(replacement, page_path);
+  if (!written) FatalError("Error write index.htm");
   std::printf("\nDescription exported: %u\n", static_cast<unsigned>(exported));
   ExitProgram(0);
 }

@@ -88,6 +88,8 @@ bool RemoveTreeQuietly(int parent_fd, const char* path, int depth) {
 
 // The worker threads' directories: the root, and in it one per worker with one per job.
 char g_worker_root[PATH_MAX] = "";
+// A file being written to replace another (CreateReplacement), absolute.
+char g_replacement[PATH_MAX] = "";
 
 // Set once the program ends on a signal: no further child may start.
 std::atomic<int> g_terminating{0};
@@ -105,6 +107,8 @@ void RemovePrivateDir() {
   }
   g_worker_root[0] = '\0';
   g_private_dir[0] = '\0';
+  if (g_replacement[0] != '\0') unlink(g_replacement);
+  g_replacement[0] = '\0';
 }
 
 // The process groups of the children being waited for; a terminating signal ends them with
@@ -529,6 +533,53 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
   bool ok = WriteTempAndRename(path, bytes);
   ReleaseTerminatingSignals();
   return ok;
+}
+
+std::FILE* CreateReplacement(const std::string& path, std::string& temp) {
+  if (g_replacement[0] != '\0') return nullptr;
+  // Recorded as an absolute path: the removal on a signal must not depend on the directory
+  // the program is in by then.
+  std::string absolute = path;
+  if (absolute.empty() || absolute[0] != '/') absolute = CurrentDir() + "/" + absolute;
+  if (absolute.size() + 8 >= sizeof g_replacement) return nullptr;
+  HoldTerminatingSignals();
+  std::FILE* file = nullptr;
+  int fd = CreateTempBeside(absolute, temp);
+  if (fd >= 0) {
+    std::memcpy(g_replacement, temp.c_str(), temp.size() + 1);
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) == 0) file = fdopen(fd, "wb");
+    if (file == nullptr) {
+      close(fd);
+      unlink(g_replacement);
+      g_replacement[0] = '\0';
+    }
+  }
+  ReleaseTerminatingSignals();
+  return file;
+}
+
+bool PutReplacement(const std::string& temp, const std::string& path) {
+  HoldTerminatingSignals();
+  bool ok = false;
+  int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ok = fsync(fd) == 0;
+    close(fd);
+  }
+  if (ok) ok = IsPlainFile(path) ? MoveOver(temp, path) : rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  g_replacement[0] = '\0';
+  ReleaseTerminatingSignals();
+  return ok;
+}
+
+void DiscardReplacement(const std::string& temp) {
+  HoldTerminatingSignals();
+  unlink(temp.c_str());
+  g_replacement[0] = '\0';
+  ReleaseTerminatingSignals();
 }
 
 bool CanCreateBeside(const std::string& path) {

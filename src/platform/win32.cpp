@@ -65,10 +65,20 @@ std::string Narrow(const std::wstring& text) { return Narrow(text.data(), text.s
 // the break handler runs on a thread of its own: its path lives in a fixed buffer.
 wchar_t g_private_dir[MAX_PATH + 64] = L"";
 wchar_t g_private_parent[MAX_PATH + 64] = L"";
+// A file being written to replace another (CreateReplacement), removed the same way.
+wchar_t g_replacement[MAX_PATH + 64] = L"";
+
+void RemoveReplacement() {
+  if (g_replacement[0] == L'\0') return;
+  SetFileAttributesW(g_replacement, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(g_replacement);
+  g_replacement[0] = L'\0';
+}
 
 // Also called from the break handler while the main thread is held where it stood, maybe
 // inside the heap: nothing here allocates.
 void RemovePrivateDir() {
+  RemoveReplacement();
   if (g_private_dir[0] == L'\0') return;
   // A directory that is some process's working directory cannot be removed.
   SetCurrentDirectoryW(g_private_parent);
@@ -515,6 +525,46 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
   if (!ok) DeleteFileW(temp.c_str());
   return ok;
 }
+
+std::FILE* CreateReplacement(const std::string& path, std::string& temp) {
+  if (g_replacement[0] != L'\0') return nullptr;
+  std::wstring wide_temp;
+  // Made hidden, as the dot names of POSIX are, until it takes the old file's place.
+  HANDLE handle = CreateTempBeside(path, wide_temp);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (wide_temp.size() >= sizeof g_replacement / sizeof g_replacement[0]) {
+    CloseHandle(handle);
+    DeleteFileW(wide_temp.c_str());
+    return nullptr;
+  }
+  std::wmemcpy(g_replacement, wide_temp.c_str(), wide_temp.size() + 1);
+  std::FILE* file = nullptr;
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+  } else {
+    file = _fdopen(fd, "wb");
+    if (file == nullptr) _close(fd);
+  }
+  if (file == nullptr) {
+    RemoveReplacement();
+    return nullptr;
+  }
+  temp = Narrow(wide_temp);
+  return file;
+}
+
+bool PutReplacement(const std::string& temp, const std::string& path) {
+  std::wstring wide_temp = Wide(temp);
+  SetFileAttributesW(wide_temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+  bool ok = MoveFileExW(wide_temp.c_str(), Wide(path).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!ok) DeleteFileW(wide_temp.c_str());
+  g_replacement[0] = L'\0';
+  return ok;
+}
+
+void DiscardReplacement(const std::string&) { RemoveReplacement(); }
 
 bool CanCreateBeside(const std::string& path) {
   std::wstring temp;

@@ -68,6 +68,8 @@ class TextWriter {
   bool Create(const std::string& path);
   // Creates a file that does not exist yet, never through a link.
   bool CreateNew(const std::string& path);
+  // Writes to a file opened elsewhere, which it then owns; false when there is none.
+  bool Start(std::FILE* file);
   bool IsOpen() const { return file_ != nullptr; }
   void Write(const char* text, std::size_t length);
   void Write(const char* text);
@@ -79,7 +81,6 @@ class TextWriter {
   bool Failed() const { return failed_; }
 
  private:
-  bool Start(std::FILE* file);
   void Put(const char* data, std::size_t length);
   void Drain();
 
