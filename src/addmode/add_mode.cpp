@@ -374,7 +374,8 @@ int RunPacker(Run& run, const std::string& archive_path, std::uint8_t format_ind
   // run anywhere else, it would take a file_id.diz of the file area instead.
   if (platform::kParallelChildren) {
     // The child moves to TMPDIR and drops its output itself: no directory changes and no
-    // juggling of our console per archive.
+    // juggling of our console per archive. The console shows the archive being written.
+    std::fflush(stdout);
     return platform::RunProgram(argv, {settings.time_limit, 0}, {settings.tmp_dir, hide});
   }
   if (hide) platform::HideStandardStreams();

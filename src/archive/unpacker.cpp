@@ -87,12 +87,18 @@ int ExtractMember(const ExtractRequest& request) {
 
   int result = -1;
   platform::ChildLimits limits{request.time_limit, kUnpackedFileLimit};
-  if (request.in_worker) {
-    // Beside other workers the program's own directory and streams stay as they are: the
-    // child gets its working directory and the null device itself.
+  if (request.in_worker || platform::kParallelChildren) {
+    // The program's own directory and streams stay as they are: the child gets its working
+    // directory and, hidden, the null device itself (beside other workers it must).
+    bool quiet = request.in_worker || request.hide;
+    if (!quiet) PrintFreeMemory();
+    // The console shows the archive being read while its unpacker runs, and comes before the
+    // unpacker's own output.
+    if (!request.in_worker) std::fflush(stdout);
     platform::ChildPlace place;
     place.working_dir = tmp_dir;
-    place.quiet = true;
+    place.quiet = quiet;
+    // Run anywhere else, the unpacker would write over files of the area itself.
     if (platform::IsDirectory(tmp_dir)) result = platform::RunProgram(argv, limits, place);
   } else {
     bool hide = request.hide;
@@ -114,7 +120,8 @@ int ExtractMember(const ExtractRequest& request) {
   if (result == platform::kChildTimedOut || ReachedFileLimit(temp_path)) {
     RemoveExtracted(temp_path);
   }
-  for (const std::string& other : CaseVariants(tmp_dir, member)) {
+  std::vector<std::string> variants = CaseVariants(tmp_dir, member);
+  for (const std::string& other : variants) {
     if (result == platform::kChildTimedOut || ReachedFileLimit(tmp_dir + other)) {
       RemoveExtracted(tmp_dir + other);
     }
@@ -122,10 +129,11 @@ int ExtractMember(const ExtractRequest& request) {
 
   // An uploaded archive may hold its description as a symbolic link (to any file of this
   // system, or to one that the add mode would then write through), a FIFO that would block
-  // the reader, or a device: only a plain file counts as extracted.
+  // the reader, or a device: only a plain file counts as extracted. (A variant removed
+  // above is missing now, which no step below takes for a file.)
   RemoveUnlessPlainFile(temp_path);
   std::vector<std::string> plain_variants;
-  for (const std::string& other : CaseVariants(tmp_dir, member)) {
+  for (const std::string& other : variants) {
     RemoveUnlessPlainFile(tmp_dir + other);
     if (platform::IsPlainFile(tmp_dir + other)) plain_variants.push_back(other);
   }

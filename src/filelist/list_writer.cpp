@@ -125,8 +125,6 @@ void WriteListEntry(Run& run, const std::string& name) {
   bool written = false;
   DescriptionSource source = DescriptionSource::kNone;
   if (format != kNoFormat) {
-    // The unpacker writes to the same console; our text must come out before its own.
-    std::fflush(stdout);
     std::uint16_t count = DescriptionFromFormat(run, name, format);
     if (count != 0 && run.description.line_count != 0) {
       WriteDescription(run, count);

@@ -919,8 +919,11 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
   }
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-  std::fflush(stdout);
-  std::fflush(stderr);
+  // A child that shares our console writes after what we wrote.
+  if (!place.quiet) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+  }
   pid_t pid = 0;
   int spawned;
   {
