@@ -9,7 +9,7 @@
 #   --only     the scenarios to measure, by number, comma-separated (default: all)
 #   --program  the built program to measure (skips the build)
 #   --out      where results.csv and results.txt go (default bench/out)
-#   --runs N   runs per fast case (default 5; the 100,000-file cases get 3)
+#   --runs N   runs per fast case (default 5; the slow cases get at most 3)
 #   --keep     keep the temporary directory
 set -euo pipefail
 export LC_ALL=C
@@ -488,7 +488,8 @@ done
 
 echo "Measuring (load $(cut -d' ' -f1-3 /proc/loadavg)) ..."
 rounds "$runs_fast" "plain_${small}_unsorted" "plain_${small}_sorted"
-rounds "$runs_slow" "plain_${large}_unsorted" "plain_${large}_sorted" "floor_$large" "report_$large"
+# The 100,000-file runs take a quarter of a second: five rounds keep their ratio steady.
+rounds "$runs_fast" "plain_${large}_unsorted" "plain_${large}_sorted" "floor_$large" "report_$large"
 rounds "$runs_slow" "plain_${huge}_unsorted" "floor_$huge"
 rounds "$runs_fast" zip_diz loop_diz shell_diz
 rounds "$runs_fast" zip_sdi loop_sdi
