@@ -2,7 +2,7 @@
 # The add and index modes of lomarix.exe under Wine: -a puts the list's description into the
 # archive that lacks one with a stand-in packer (run in the private directory under %TEMP%,
 # the archive's full path one argument), leaves the other alone; a packer that cuts the
-# archive and fails leaves it as it was; -i writes index.htm.
+# archive and fails leaves it as it was; -i writes index.htm and replaces it.
 source "$(dirname "$0")/lib.sh" "$@"
 
 printf '== README.TXT\nhello\n' >"$AREA/game.zip"
@@ -62,4 +62,12 @@ Description exported: 2
 head -n 1 "$AREA/index.htm" | grep -q '^<!-- Created by Lomarix -->' || fail "index.htm head"
 grep -q 'GAME.ZIP' "$AREA/index.htm" || fail "index.htm lacks GAME.ZIP"
 grep -q 'Text of the list' "$AREA/index.htm" || fail "index.htm lacks the description"
+
+# A second run replaces the page through a hidden file beside it, which does not stay.
+printf 'GAME.ZIP      Space game v2\r\n' >"$AREA/files.bbs"
+run_lomarix -i
+expect_rc 0
+grep -q 'Space game v2' "$AREA/index.htm" || fail "index.htm was not replaced"
+left=$(find "$AREA" -name '.index.htm.*')
+[ -z "$left" ] || fail "hidden files left beside the page: $left"
 finish
