@@ -477,8 +477,9 @@ bool MoveOver(const std::string& from, const std::string& to) {
 namespace {
 
 // A temporary file of its own beside the path, made exclusively, hidden as the dot names of
-// POSIX are; INVALID_HANDLE_VALUE when none can be made.
-HANDLE CreateTempBeside(const std::string& path, std::wstring& temp) {
+// POSIX are; INVALID_HANDLE_VALUE when none can be made. `share` is what others may do with it
+// while it is open.
+HANDLE CreateTempBeside(const std::string& path, std::wstring& temp, DWORD share = 0) {
   std::size_t slash = path.find_last_of("\\/:");
   std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   std::wstring stem = Wide(path.substr(0, base) + "." + path.substr(base) + ".");
@@ -491,7 +492,7 @@ HANDLE CreateTempBeside(const std::string& path, std::wstring& temp) {
     wchar_t suffix[16];
     std::swprintf(suffix, 16, L"%06llx", (seed >> 40) & 0xFFFFFFULL);
     temp = stem + suffix;
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
@@ -529,8 +530,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
 std::FILE* CreateReplacement(const std::string& path, std::string& temp) {
   if (g_replacement[0] != L'\0') return nullptr;
   std::wstring wide_temp;
-  // Made hidden, as the dot names of POSIX are, until it takes the old file's place.
-  HANDLE handle = CreateTempBeside(path, wide_temp);
+  // Made hidden, as the dot names of POSIX are, until it takes the old file's place. A console
+  // break deletes it while our handle is still open; it is gone once the process has ended.
+  HANDLE handle = CreateTempBeside(path, wide_temp, FILE_SHARE_DELETE);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   if (wide_temp.size() >= sizeof g_replacement / sizeof g_replacement[0]) {
     CloseHandle(handle);

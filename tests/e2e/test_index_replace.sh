@@ -73,4 +73,29 @@ for signal in TERM INT HUP KILL; do
     find "$AREA" -name '.index.htm.*' -delete
   done
 done
+
+# The same, signalled once the hidden file is there, over a list long enough to be caught
+# while the page is written.
+awk 'BEGIN { for (i = 0; i < 400000; i++)
+  printf "F%07d.ZIP  Description of file %d\r\n             and its second line\r\n", i, i }' \
+  >"$AREA/files.bbs"
+for signal in TERM INT HUP; do
+  printf '%s' "$OLD" >"$AREA/index.htm"
+  (cd "$AREA" && exec "$BIN/lomarix" -i >"$WORK/stdout" 2>"$WORK/stderr") &
+  pid=$!
+  for _ in $(seq 500); do
+    [ -n "$(find "$AREA" -name '.index.htm.*')" ] && break
+    sleep 0.01
+  done
+  kill -s "$signal" "$pid" 2>/dev/null
+  wait "$pid"
+  RC=$?
+  if cmp -s "$AREA/index.htm" <(printf '%s' "$OLD"); then
+    expect_rc $((128 + $(kill -l "$signal")))
+  else
+    # Too late to be stopped: then the page is whole.
+    tail -c 100 "$AREA/index.htm" | grep -q '</html>' || fail "$signal: index.htm is cut"
+  fi
+  expect_no_leftovers "$AREA"
+done
 finish
