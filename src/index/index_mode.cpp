@@ -184,14 +184,19 @@ void RunIndexMode(Run& run) {
   }
   // The page is written beside the old one and takes its place when complete: a cut run
   // leaves the old page, and never a part without the marker line, which would block every
-  // later run. Anything else of that name (a device, say) is written into as it is.
+  // later run. It is written in place, as it always was, where a new file would change what
+  // the old one means (a device, a page of several names, one the user may not write: that
+  // one fails to open) or none can be made beside it (a web directory that only the page may
+  // be written in).
   TextWriter page;
   std::string replacement;
-  bool replacing = platform::IsPlainFile(page_path) || !platform::PathExists(page_path);
+  std::FILE* replacement_file = nullptr;
+  if (!platform::PathExists(page_path) || platform::IsReplaceableFile(page_path)) {
+    replacement_file = platform::CreateReplacement(page_path, replacement);
+  }
+  bool replacing = replacement_file != nullptr;
   if (replacing) {
-    if (!page.Start(platform::CreateReplacement(page_path, replacement))) {
-      ExitOpenError(kIndexName);
-    }
+    page.Start(replacement_file);
   } else if (!page.Create(page_path)) {
     ExitOpenError(kIndexName);
   }

@@ -93,6 +93,9 @@ std::FILE* CreateReplacement(const std::string& path, std::string& temp);
 bool PutReplacement(const std::string& temp, const std::string& path);
 // Removes a replacement that is not to be used.
 void DiscardReplacement(const std::string& temp);
+// True when a replacement can take the file's place without changing what it means: a plain
+// file of one name that the running user may write.
+bool IsReplaceableFile(const std::string& path);
 // True when a file can be made beside the path (one is made and removed again).
 bool CanCreateBeside(const std::string& path);
 

@@ -575,6 +575,12 @@ bool PutReplacement(const std::string& temp, const std::string& path) {
   return ok;
 }
 
+bool IsReplaceableFile(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 void DiscardReplacement(const std::string& temp) {
   HoldTerminatingSignals();
   unlink(temp.c_str());

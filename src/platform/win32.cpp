@@ -527,8 +527,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
   return ok;
 }
 
-std::FILE* CreateReplacement(const std::string& path, std::string& temp) {
-  if (g_replacement[0] != L'\0') return nullptr;
+namespace {
+
+std::FILE* CreateReplacementHeld(const std::string& path, std::string& temp) {
   std::wstring wide_temp;
   // Made hidden, as the dot names of POSIX are, until it takes the old file's place. A console
   // break deletes it while our handle is still open; it is gone once the process has ended.
@@ -556,17 +557,48 @@ std::FILE* CreateReplacement(const std::string& path, std::string& temp) {
   return file;
 }
 
+}  // namespace
+
+std::FILE* CreateReplacement(const std::string& path, std::string& temp) {
+  if (g_replacement[0] != L'\0') return nullptr;
+  // A break waits until the file is made and its name recorded; this also sets the handler
+  // that removes it, which a run without a private directory would not have.
+  HoldTerminatingSignals();
+  std::FILE* file = CreateReplacementHeld(path, temp);
+  ReleaseTerminatingSignals();
+  return file;
+}
+
 bool PutReplacement(const std::string& temp, const std::string& path) {
+  HoldTerminatingSignals();
   std::wstring wide_temp = Wide(temp);
   SetFileAttributesW(wide_temp.c_str(), FILE_ATTRIBUTE_NORMAL);
   bool ok = MoveFileExW(wide_temp.c_str(), Wide(path).c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   if (!ok) DeleteFileW(wide_temp.c_str());
   g_replacement[0] = L'\0';
+  ReleaseTerminatingSignals();
   return ok;
 }
 
-void DiscardReplacement(const std::string&) { RemoveReplacement(); }
+void DiscardReplacement(const std::string&) {
+  HoldTerminatingSignals();
+  RemoveReplacement();
+  ReleaseTerminatingSignals();
+}
+
+bool IsReplaceableFile(const std::string& path) {
+  HANDLE file = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool ok = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  constexpr DWORD kNotPlain =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT;
+  return ok && (info.dwFileAttributes & kNotPlain) == 0 && info.nNumberOfLinks == 1;
+}
 
 bool CanCreateBeside(const std::string& path) {
   std::wstring temp;
