@@ -497,14 +497,18 @@ int CreateTempBeside(const std::string& path, std::string& temp) {
 
 namespace {
 
+// mkstemp makes a file for its owner alone; a report or page is as readable as any other file.
+bool MakeReadableAsAnyFile(int fd) {
+  mode_t mask = umask(0);
+  umask(mask);
+  return fchmod(fd, 0666 & ~mask) == 0;
+}
+
 bool WriteTempAndRename(const std::string& path, const std::string& bytes) {
   std::string temp;
   int fd = CreateTempBeside(path, temp);
   if (fd < 0) return false;
-  // mkstemp makes the file for its owner alone; a report is as readable as any other file.
-  mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  bool ok = MakeReadableAsAnyFile(fd);
   const char* at = bytes.data();
   std::size_t left = bytes.size();
   while (ok && left > 0) {
@@ -547,9 +551,7 @@ std::FILE* CreateReplacement(const std::string& path, std::string& temp) {
   int fd = CreateTempBeside(absolute, temp);
   if (fd >= 0) {
     std::memcpy(g_replacement, temp.c_str(), temp.size() + 1);
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) == 0) file = fdopen(fd, "wb");
+    if (MakeReadableAsAnyFile(fd)) file = fdopen(fd, "wb");
     if (file == nullptr) {
       close(fd);
       unlink(g_replacement);

@@ -251,6 +251,23 @@ bool ChangeDrive(int drive) {
   return SetCurrentDirectoryW(path) != 0;
 }
 
+namespace {
+
+// A stdio stream over a handle of ours, which it then owns; nullptr (the handle closed) when
+// none can be made.
+std::FILE* StreamOfHandle(HANDLE handle, int flags, const char* mode) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(fd, mode);
+  if (stream == nullptr) _close(fd);
+  return stream;
+}
+
+}  // namespace
+
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   // Opened by the system rather than by _wfopen, whose handles every child would inherit.
   const bool update = std::strchr(mode, '+') != nullptr;
@@ -279,14 +296,7 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
   HANDLE file = CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags);
-  if (fd < 0) {
-    CloseHandle(file);
-    return nullptr;
-  }
-  std::FILE* stream = _fdopen(fd, mode);
-  if (stream == nullptr) _close(fd);
-  return stream;
+  return StreamOfHandle(file, flags, mode);
 }
 
 std::FILE* OpenForReading(const std::string& path) {
@@ -446,14 +456,7 @@ std::FILE* CreateNewFile(const std::string& path) {
   HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  std::FILE* file = _fdopen(fd, "w+b");
-  if (file == nullptr) _close(fd);
-  return file;
+  return StreamOfHandle(handle, _O_RDWR | _O_BINARY, "w+b");
 }
 
 std::string MakeUniqueDir(const std::string& parent, const std::string& prefix) {
@@ -541,14 +544,7 @@ std::FILE* CreateReplacementHeld(const std::string& path, std::string& temp) {
     return nullptr;
   }
   std::wmemcpy(g_replacement, wide_temp.c_str(), wide_temp.size() + 1);
-  std::FILE* file = nullptr;
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-  } else {
-    file = _fdopen(fd, "wb");
-    if (file == nullptr) _close(fd);
-  }
+  std::FILE* file = StreamOfHandle(handle, _O_WRONLY | _O_BINARY, "wb");
   if (file == nullptr) {
     RemoveReplacement();
     return nullptr;

@@ -114,6 +114,13 @@ expect_missing() {
   [ ! -e "$1" ] || fail "$1 exists but should not"
 }
 
+# No hidden file of an index page being written is left in the given directories.
+expect_no_hidden_page() {
+  local left
+  left=$(find "$@" -name '.index.htm.*' | head -3)
+  [ -z "$left" ] || fail "hidden files left beside the page: $left"
+}
+
 # Like expect_file, for text written with \n that the file holds with CR LF line ends.
 expect_file_crlf() {
   local expected=$WORK/expected.file

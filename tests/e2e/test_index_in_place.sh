@@ -37,11 +37,6 @@ run_as_user() {
   (cd "$AREA" && as_user "$BIN/lomarix" "$@" >"$WORK/stdout" 2>"$WORK/stderr")
   RC=$?
 }
-expect_no_leftovers() {
-  local left
-  left=$(find "$AREA" -name '.index.htm.*' | head -3)
-  [ -z "$left" ] || fail "hidden files left beside the page: $left"
-}
 
 # A page the user may not write, in an area the user may write: refused, as before.
 printf '%s' "$OLD" >"$AREA/index.htm"
@@ -51,7 +46,7 @@ expect_rc 1
 [ "$(tail -c 20 "$WORK/stdout")" = "Error open index.htm" ] ||
   fail "console: $(tail -c 200 "$WORK/stdout")"
 expect_file "$AREA/index.htm" "$OLD"
-expect_no_leftovers
+expect_no_hidden_page "$AREA"
 
 # A page the user may write, in an area the user may not: written in place.
 chmod 666 "$AREA/index.htm"
@@ -60,5 +55,5 @@ run_as_user -i
 expect_rc 0
 expect_same_file "$WORK/complete.htm" "$AREA/index.htm"
 chmod 755 "$AREA"
-expect_no_leftovers
+expect_no_hidden_page "$AREA"
 finish

@@ -9,11 +9,6 @@ awk -v n="$ENTRIES" 'BEGIN { for (i = 0; i < n; i++)
   >"$AREA/files.bbs"
 OLD=$'<!-- Created by Lomarix -->\r\nthe old page\r\n'
 
-expect_no_leftovers() {
-  local left
-  left=$(find "$@" -name '.index.htm.*' | head -3)
-  [ -z "$left" ] || fail "hidden files left beside the page: $left"
-}
 mode_of() { stat -c %a "$1"; }
 
 # A new page: as readable as any file the user makes.
@@ -22,7 +17,7 @@ run_lomarix -i
 expect_rc 0
 [ "$(mode_of "$AREA/index.htm")" = 644 ] || fail "new page has mode $(mode_of "$AREA/index.htm")"
 cp "$AREA/index.htm" "$WORK/complete.htm"
-expect_no_leftovers "$AREA"
+expect_no_hidden_page "$AREA"
 
 # An old page of ours: replaced whole, with its permissions.
 printf '%s' "$OLD" >"$AREA/index.htm"
@@ -31,7 +26,7 @@ run_lomarix -i
 expect_rc 0
 expect_same_file "$WORK/complete.htm" "$AREA/index.htm"
 [ "$(mode_of "$AREA/index.htm")" = 604 ] || fail "replaced page has mode $(mode_of "$AREA/index.htm")"
-expect_no_leftovers "$AREA"
+expect_no_hidden_page "$AREA"
 
 # A linked page is replaced where the link points; the link stays.
 mkdir -p "$WORK/www"
@@ -42,7 +37,7 @@ run_lomarix -i
 expect_rc 0
 [ -L "$AREA/index.htm" ] || fail "the link to the page was replaced"
 expect_same_file "$WORK/complete.htm" "$WORK/www/files.htm"
-expect_no_leftovers "$AREA" "$WORK/www"
+expect_no_hidden_page "$AREA" "$WORK/www"
 rm "$AREA/index.htm"
 
 # A page that cannot be written whole (files limited to 64 KiB): the old page stays as it was.
@@ -54,7 +49,7 @@ expect_rc 1
 [ "$(tail -1 "$WORK/stdout")" = "Error write index.htm" ] ||
   fail "last console line: $(tail -1 "$WORK/stdout")"
 expect_file "$AREA/index.htm" "$OLD"
-expect_no_leftovers "$AREA"
+expect_no_hidden_page "$AREA"
 
 # Runs ended by a signal at different moments: the page is the old one or the complete new
 # one. Terminating signals also take the hidden file with them.
@@ -69,7 +64,7 @@ for signal in TERM INT HUP KILL; do
     if ! cmp -s "$AREA/index.htm" "$WORK/complete.htm"; then
       expect_file "$AREA/index.htm" "$OLD"
     fi
-    [ "$signal" = KILL ] || expect_no_leftovers "$AREA"
+    [ "$signal" = KILL ] || expect_no_hidden_page "$AREA"
     find "$AREA" -name '.index.htm.*' -delete
   done
 done
@@ -96,6 +91,6 @@ for signal in TERM INT HUP; do
     # Too late to be stopped: then the page is whole.
     tail -c 100 "$AREA/index.htm" | grep -q '</html>' || fail "$signal: index.htm is cut"
   fi
-  expect_no_leftovers "$AREA"
+  expect_no_hidden_page "$AREA"
 done
 finish
