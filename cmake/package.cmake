@@ -16,7 +16,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lomarix)
 set(CPACK_PACKAGE_VERSION ${LOMARIX_VERSION})
-set(CPACK_PACKAGE_CONTACT "Lomarix team <lomarix@users.noreply.example.org>")
+set(CPACK_PACKAGE_CONTACT "Lomarix developers <lomarix@users.noreply.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file list generator for BBS file areas")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Lomarix writes files.bbs, the file list of a bulletin board system's file
 area, byte for byte in the layout DOS-era BBS software reads: the name, its
