@@ -321,13 +321,20 @@ class AddWalk {
 
 // Runs in other areas may share a configured TMPDIR (lomarix-all runs several at once), where
 // the fixed name file_id.diz would carry one area's description into another's archive: each
-// run packs in a directory of its own there. A relative packer path still counts from TMPDIR.
+// run packs in a directory of its own there. A relative packer or unpacker path still counts
+// from TMPDIR, as in the list run (a format with PACKER= alone unpacks with that path too).
 void UseOwnDirectory(Run& run) {
-  std::string own = platform::MakeWorkerRoot(run.settings.tmp_dir);
+  // The children run in the directory of their own, where a relative TMPDIR (and the archive's
+  // copy in a relative directory) would no longer name the same place.
+  std::string base = run.settings.tmp_dir;
+  if (!IsAbsolutePath(base)) base = StartDirPath(run, base);
+  std::string own = platform::MakeWorkerRoot(base);
   if (own.empty()) return;
   for (std::size_t i = 0; i < run.formats.count; ++i) {
-    std::string& packer = run.formats.entries[i].packer;
-    if (!packer.empty() && !IsAbsolutePath(packer)) packer = run.settings.tmp_dir + packer;
+    FormatEntry& entry = run.formats.entries[i];
+    for (std::string* program : {&entry.packer, &entry.unpacker}) {
+      if (!program->empty() && !IsAbsolutePath(*program)) *program = base + *program;
+    }
   }
   run.settings.tmp_dir = own;
 }
