@@ -8,6 +8,7 @@
 
 #include "core/fatal.h"
 #include "core/run.h"
+#include "filelist/list_columns.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"
 
@@ -15,124 +16,11 @@ namespace lomarix {
 
 namespace {
 
-// The column readers keep the 511-character line of the original list readers.
-constexpr std::size_t kLineLimit = 512;
-constexpr std::uint16_t kFirstColumn = 13;
-constexpr std::uint16_t kNoColumn = 80;
-// ALLIGN 0 without a detected column: no line reaches it, however long.
-constexpr std::uint16_t kUnreachableColumn = 65535;
-// Once a column below this is known, a long list is not read past its first 256 lines.
-constexpr std::uint16_t kEarlyStopColumn = 50;
-constexpr std::size_t kEarlyStopLines = 256;
 // First words longer than a DOS name mark headings, not entries.
 constexpr std::size_t kWordRead = 15;
 constexpr std::size_t kMaxName = 13;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool AboveBlank(char c) { return static_cast<unsigned char>(c) > 32; }
-
-// Where each kind of line puts the descriptions of a list; kNoColumn where none did.
-struct ColumnScan {
-  std::uint16_t column = kNoColumn;        // as the readers of the list see it
-  std::uint16_t continuation = kNoColumn;  // smallest indentation of a continuation line
-  std::uint16_t entry = kNoColumn;         // smallest description start on an entry line
-};
-
-bool UserStringAt(const char* line, std::size_t at, std::size_t end,
-                  const std::string& user_string) {
-  std::size_t length = user_string.size();
-  if (length == 0 || end - at < length) return false;
-  if (std::memcmp(line + at, user_string.data(), length) != 0) return false;
-  return at + length == end || line[at + length] == ' ';
-}
-
-// Where a description would start on an entry line whose text ends at `end` (at least 13):
-// sizes, dates and other words that begin with a digit are passed over, and so is the user
-// string, which would otherwise be taken into the description and written again on every run.
-// The list holds it once per entry; a description that begins with it keeps it.
-std::size_t DescriptionStart(const char* line, std::size_t end, const std::string& user_string) {
-  std::size_t at = kFirstColumn;
-  bool user_string_seen = false;
-  for (;;) {
-    while (at < end && line[at] == ' ') ++at;
-    if (at == end) return end;
-    if (!user_string_seen && UserStringAt(line, at, end, user_string)) {
-      at += user_string.size();
-      user_string_seen = true;
-      continue;
-    }
-    if (!IsDigit(line[at])) return at;
-    while (at < end && line[at] != ' ') ++at;
-  }
-}
-
-// One look at a line of at most 511 characters, tabs expanded.
-void ScanLine(const char* line, const std::string& user_string, ColumnScan& scan) {
-  std::size_t end = std::strcspn(line, "\n");
-  if (line[0] == ' ') {
-    std::size_t blanks = std::strspn(line, " ");
-    // A line of blanks alone starts no description, newline or not.
-    if (blanks == end) return;
-    if (blanks >= kFirstColumn && blanks < scan.continuation) {
-      scan.continuation = static_cast<std::uint16_t>(blanks);
-    }
-    return;
-  }
-  if (end < kFirstColumn) return;
-  std::size_t start = DescriptionStart(line, end, user_string);
-  if (start >= kFirstColumn && start < scan.entry) scan.entry = static_cast<std::uint16_t>(start);
-}
-
-// Reads a piece as fgets does and tells its true length, which a zero byte in the text hides
-// from strlen: the bytes behind the piece keep a non-zero filling.
-std::size_t ReadPieceLength(LineReader& reader, char* piece, std::size_t size) {
-  std::memset(piece, 1, size);
-  if (!reader.ReadPiece(piece, size)) return 0;
-  std::size_t length = size - 1;
-  while (piece[length] != '\0') --length;
-  return length;
-}
-
-bool ScanColumns(const std::string& path, const Settings& settings, ColumnScan& scan) {
-  LineReader reader;
-  if (!reader.Open(path, FileMode::kText)) return false;
-  scan = ColumnScan();
-  char line[kLineLimit];
-  std::size_t lines = 0;
-  // Only the first 511 characters of a physical line are looked at; the rest of a longer
-  // line is read past, so that its tail is not taken for a line of its own.
-  for (;;) {
-    std::size_t length = ReadPieceLength(reader, line, sizeof line);
-    if (length == 0) break;
-    if (length + 1 == sizeof line && line[length - 1] != '\n') {
-      char rest[kLineLimit];
-      for (;;) {
-        std::size_t got = ReadPieceLength(reader, rest, sizeof rest);
-        if (got == 0 || rest[got - 1] == '\n') break;
-      }
-    }
-    ++lines;
-    if (lines > kEarlyStopLines && scan.column < kEarlyStopColumn) break;
-    ExpandTabs(line, sizeof line);
-    ScanLine(line, settings.user_string, scan);
-    scan.column = scan.continuation;
-    if (settings.allign == 0) scan.column = std::min(scan.continuation, scan.entry);
-  }
-  return true;
-}
-
-// The column the lookup copies from. With ALLIGN 0 it is the detected one (none: a column no
-// line reaches). With ALLIGN set the continuation lines give it; without them ALLIGN - 1, which
-// falls inside the size and date when these are wider than ALLIGN allows: there the entry
-// lines bound it, or the size would be copied into the description on every run.
-std::uint16_t LookupColumn(const ColumnScan& scan, std::uint16_t allign,
-                           std::uint16_t description_column) {
-  std::uint16_t fallback = static_cast<std::uint16_t>(allign - 1);
-  if (allign == 0) return scan.column < kNoColumn ? scan.column : fallback;
-  if (scan.continuation < kNoColumn) return scan.continuation;
-  bool entries = scan.entry < kNoColumn;
-  return entries && description_column > allign ? std::max(scan.entry, fallback) : fallback;
-}
 
 // One physical line of the list as the lookup sees it: up to and with its newline, cut at a
 // zero byte, tabs expanded, carriage returns removed.
@@ -170,82 +58,6 @@ char FirstByte(const char* at, const char* end) {
 const char* LineEnd(const char* at, const char* end) {
   const void* newline = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
   return newline == nullptr ? end : static_cast<const char*>(newline) + 1;
-}
-
-// Where the text of an entry line starts.
-// A descript.ion as DOS shells write it ("name description", one blank between) has text
-// before position 13, where no list of ours has anything but the name; from the column on,
-// its descriptions would lose their first letters.
-// On an entry line whose own columns reach past the list's column (a size too wide for its
-// field), the column falls on or just behind the last of them; skip the rest of that word and
-// its blank, or every run would add a blank or digits to the description.
-std::size_t EntryLineStart(const std::string& line, std::size_t column,
-                           const std::string& user_string) {
-  std::size_t name_end = 0;
-  while (name_end < line.size() && AboveBlank(line[name_end])) ++name_end;
-  std::size_t text = name_end;
-  while (text < line.size() && line[text] == ' ') ++text;
-  if (text > name_end && text < kFirstColumn && text < line.size() && line[text] != '\n') {
-    return text;
-  }
-  if (column == 0 || column >= line.size() || !AboveBlank(line[column - 1])) return column;
-  std::size_t word = column - 1;
-  while (word > 0 && AboveBlank(line[word - 1])) --word;
-  if (word == 0) return column;  // the name itself
-  std::size_t word_end = column;
-  while (word_end < line.size() && AboveBlank(line[word_end])) ++word_end;
-  bool is_user_string =
-      !user_string.empty() && word_end >= user_string.size() &&
-      line.compare(word_end - user_string.size(), user_string.size(), user_string) == 0;
-  if (!IsDigit(line[word]) && !is_user_string) return column;
-  if (word_end < line.size() && line[word_end] == ' ') ++word_end;
-  return word_end;
-}
-
-// On an entry line whose first word is a quoted name: the text after the closing quote and
-// one blank, as file managers write it; npos when the line has another shape.
-std::size_t QuotedEntryStart(const std::string& line) {
-  std::size_t quote = line.find('"', 1);
-  if (quote == std::string::npos || quote + 2 >= line.size() || line[quote + 1] != ' ' ||
-      !AboveBlank(line[quote + 2])) {
-    return std::string::npos;
-  }
-  return quote + 2;
-}
-
-// Where the text of an entry line starts when the line is in this program's own layout, whose
-// text column is `own`: the name, then nothing but blanks, digit words (size, date) and the
-// user string up to `own`, and text there, or one blank behind a field too wide for its place.
-// npos for any other line. Text at `own` that begins with a digit could be a size of another
-// layout, so it does not count.
-// This matters where continuation lines are all indented, as those of a centred file_id.diz
-// are: their column would cut the first letters off the entry line of every such entry.
-std::size_t OwnLayoutStart(const std::string& line, std::size_t own,
-                           const std::string& user_string) {
-  constexpr std::size_t kNone = std::string::npos;
-  std::size_t end = line.find('\n');
-  if (end == std::string::npos) end = line.size();
-  if (own < kFirstColumn || end <= own) return kNone;
-  std::size_t at = 0;
-  while (AboveBlank(line[at])) ++at;
-  if (at == 0) return kNone;
-  while (at < kFirstColumn && line[at] == ' ') ++at;
-  if (at < kFirstColumn) return kNone;
-  bool user_string_seen = false;
-  for (;;) {
-    while (at < own && line[at] == ' ') ++at;
-    if (at >= own) break;
-    if (!user_string_seen && UserStringAt(line.data(), at, end, user_string)) {
-      at += user_string.size();
-      user_string_seen = true;
-      continue;
-    }
-    if (!IsDigit(line[at])) return kNone;
-    while (at < end && line[at] != ' ') ++at;
-  }
-  if ((at > own || line[own - 1] != ' ') && at < end && line[at] == ' ') ++at;
-  if (at >= end || !AboveBlank(line[at]) || IsDigit(line[at])) return kNone;
-  return at;
 }
 
 // Appends one line and its zero; a line without a newline gets one. A line that does not fit
@@ -556,13 +368,12 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
     CleanLine(at, static_cast<std::size_t>(next - at), line);
     std::size_t column = entry_column;
     if (entry_line) {
-      std::size_t own = run.layout.description_column - 1u;
       std::size_t start = std::string::npos;
       if (key.quoted) start = QuotedEntryStart(line);
-      if (start == std::string::npos && column > own) {
-        start = OwnLayoutStart(line, own, settings.user_string);
+      if (start == std::string::npos) {
+        start = OwnLayoutStart(line, column, run.layout, settings);
         // The whole entry is read at the column it was written at.
-        if (start != std::string::npos) entry_column = own;
+        if (start != std::string::npos) entry_column = run.layout.description_column - 1u;
       }
       column = start != std::string::npos ? start
                                            : EntryLineStart(line, column, settings.user_string);

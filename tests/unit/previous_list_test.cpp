@@ -385,6 +385,30 @@ TEST_F(PreviousListTest, LookupColumnWithAllign) {
        "A.ZIP        2K * viewer\n" + std::string(18, ' ') + "second line\n",
        18,
        {"viewer\n", "second line\n"}},
+      // The column of another layout follows the blank behind its fields; one that does not
+      // cuts the text of an entry in the own layout.
+      {"another layout's user string where the own layout has text",
+       14,
+       Pad("A.ZIP", 13) + "[FREE] Alpha\n" + std::string(20, ' ') + "second\n",
+       20,
+       {"Alpha\n", "second\n"}},
+      {"a column right behind a word of the own layout",
+       14,
+       Pad("A.ZIP", 13) + "Super Game\n" + std::string(18, ' ') + "by me\n",
+       18,
+       {"Super Game\n", "     by me\n"}},
+      {"an entry line of the own layout that ends before the column",
+       14,
+       Pad("A.ZIP", 13) + "Title\n" + std::string(30, ' ') + "by me\n",
+       30,
+       {"Title\n", std::string(17, ' ') + "by me\n"}},
+      {"a date of another form is another layout",
+       14,
+       "A.ZIP        1999-03-07 Alpha\n" + std::string(26, ' ') + "second\n",
+       26,
+       {"pha\n", "second\n"},
+       'N',
+       'Y'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -1,0 +1,47 @@
+// Where the descriptions of a list start: the column its lines show, and where the text of
+// one of its entry lines starts. For the readers of a list in filelist/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace lomarix {
+
+struct ColumnLayout;
+struct Settings;
+
+constexpr std::uint16_t kNoColumn = 80;
+// ALLIGN 0 without a detected column: no line reaches it, however long.
+constexpr std::uint16_t kUnreachableColumn = 65535;
+
+// Where each kind of line puts the descriptions of a list; kNoColumn where none did.
+struct ColumnScan {
+  std::uint16_t column = kNoColumn;        // as the readers of the list see it
+  std::uint16_t continuation = kNoColumn;  // smallest indentation of a continuation line
+  std::uint16_t entry = kNoColumn;         // smallest description start on an entry line
+};
+
+// Reads the list for its columns; false when it cannot be opened.
+bool ScanColumns(const std::string& path, const Settings& settings, ColumnScan& scan);
+
+// The column the lookup in a previous list copies from.
+std::uint16_t LookupColumn(const ColumnScan& scan, std::uint16_t allign,
+                           std::uint16_t description_column);
+
+// Where the text of an entry line (newline included, if any) starts, read at the list's
+// column.
+std::size_t EntryLineStart(const std::string& line, std::size_t column,
+                           const std::string& user_string);
+
+// On an entry line whose first word is a quoted name: the text after the closing quote and
+// one blank, as file managers write it; npos when the line has another shape.
+std::size_t QuotedEntryStart(const std::string& line);
+
+// Where the text of an entry line starts when the entry is in the layout this program writes
+// now and the list's column would cut its text; npos for every other line, which is read at
+// the list's column. The whole entry is then read at the layout's own column.
+std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
+                           const Settings& settings);
+
+}  // namespace lomarix
