@@ -3,6 +3,7 @@
 # directory when it fails.
 # Usage in a case: source lib.sh "$@"; then write_config, make files in $AREA, run_lomarix, check.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh" "$@"
 
 LOMARIX_BUILT=$1
 SOURCE_DIR=$2
@@ -12,35 +13,8 @@ AREA=$WORK/area
 mkdir -p "$BIN" "$AREA"
 cp "$LOMARIX_BUILT" "$BIN/lomarix"
 cp "$SOURCE_DIR/lomarix.htm" "$BIN/lomarix.htm"
-FAILED=0
-RC=0
 
 BANNER=$'\nLomarix v1.7  Filelist generator \nFree software for BBS file areas, made by the Lomarix team\n\n'
-
-fail() {
-  echo "FAIL: $*"
-  FAILED=1
-}
-
-finish() {
-  if [ "$FAILED" = 0 ]; then
-    rm -rf "$WORK"
-    exit 0
-  fi
-  echo "scratch directory kept: $WORK"
-  exit 1
-}
-
-# A case whose tool is missing is skipped, never passed.
-need_tool() {
-  for tool in "$@"; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "SKIP: $tool is not installed"
-      rm -rf "$WORK"
-      exit 77
-    fi
-  done
-}
 
 # The configuration: the shipped one, or the text given on standard input.
 write_config() {
@@ -67,13 +41,6 @@ run_lomarix() {
   if [ -s "$WORK/stderr" ]; then
     fail "standard error is not empty: $(head -c 200 "$WORK/stderr")"
   fi
-}
-
-expect_rc() {
-  [ "$RC" = "$1" ] && return 0
-  fail "exit code $RC, expected $1"
-  # The console's end says why, where a later run would overwrite it.
-  [ -f "$WORK/stdout" ] && tail -n 5 "$WORK/stdout" | sed 's/^/  console: /'
 }
 
 # Compares the console with the text given as one argument (use $'...' for escapes).

@@ -47,11 +47,16 @@ expect_stdout "${BANNER}Create index.htm:
 Error open $BIN/lomarix.htm
 "
 expect_missing "$AREA/index.htm"
-rm "$BIN/lomarix.cfg"
-mkdir "$BIN/lomarix.cfg"
-run_lomarix
-expect_rc 1
-expect_stdout "${BANNER}Error in lomarix.cfg
+
+# A directory where the configuration would be is no configuration (where this machine's own
+# /etc/lomarix can be kept out of sight).
+if system_config_hidden; then
+  rm "$BIN/lomarix.cfg"
+  mkdir "$BIN/lomarix.cfg"
+  run_lomarix
+  expect_rc 1
+  expect_stdout "${BANNER}Error in lomarix.cfg
 "
-expect_missing "$AREA/files.bbs"
+  expect_missing "$AREA/files.bbs"
+fi
 finish

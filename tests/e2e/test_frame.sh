@@ -3,10 +3,13 @@ source "$(dirname "$0")/lib.sh" "$@"
 
 USAGE=$' Usage: Lomarix.exe [keys]\ndefault   - create filelist (default)\n-i        - create index.htm from files.bbs\n-a        - add diz to archive\n-f        - force add diz to archive\n-s[b/k/n] - add file size\n-d[y/n]   - add file date\n'
 
-# Without a configuration even the usage text is refused.
-run_lomarix -h
-expect_rc 1
-expect_stdout "${BANNER}Error in lomarix.cfg"$'\n'
+# Without a configuration even the usage text is refused (where this machine's own
+# /etc/lomarix can be kept out of sight).
+if system_config_hidden; then
+  run_lomarix -h
+  expect_rc 1
+  expect_stdout "${BANNER}Error in lomarix.cfg"$'\n'
+fi
 
 # A configuration of settings only declares no format.
 write_config <<<'FILESIZE=B'

@@ -3,6 +3,7 @@
 # as a Windows console program writes it), the exit code and the bytes of the files written.
 # Usage: source lib.sh "$@"; then write_config, make files in $AREA, run_lomarix, check.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/common.sh" "$@"
 
 LOMARIX_EXE=$1
 SOURCE_DIR=$2
@@ -22,22 +23,6 @@ mkdir -p "$BIN" "$AREA"
 cp "$LOMARIX_EXE" "$BIN/lomarix.exe"
 cp "$SOURCE_DIR/lomarix.htm" "$BIN/lomarix.htm"
 cp "$STANDIN_EXE" "$BIN/standin.exe"
-FAILED=0
-RC=0
-
-fail() {
-  echo "FAIL: $*"
-  FAILED=1
-}
-
-finish() {
-  if [ "$FAILED" = 0 ]; then
-    rm -rf "$WORK"
-    exit 0
-  fi
-  echo "scratch directory kept: $WORK"
-  exit 1
-}
 
 # The Windows path of a path below the scratch directory: C:\lomarix-e2e.XXXXXX\...
 winpath() {
@@ -90,13 +75,6 @@ run_lomarix() {
   if [ -s "$WORK/stderr" ]; then
     fail "standard error is not empty: $(head -c 200 "$WORK/stderr")"
   fi
-}
-
-expect_rc() {
-  [ "$RC" = "$1" ] && return 0
-  fail "exit code $RC, expected $1"
-  # The console's end says why, where a later run would overwrite it.
-  [ -f "$WORK/stdout" ] && tail -n 5 "$WORK/stdout" | sed 's/^/  console: /'
 }
 
 # The console, given with LF line ends; the program writes CR LF.
