@@ -111,4 +111,35 @@ for i in 1 2; do
 done
 [ -e "$WORK/par/a3/term" ] && fail "area a3 was started after the signal"
 tail -n 1 "$WORK/stdout" | grep -q '^Stopped by a signal' || fail "no word of the stop: $(cat "$WORK/stdout")"
+
+# Relative LOMARIX_CFG and LOMARIX name the caller's files, not an area's: an upload area holds
+# a lomarix.cfg whose unpacker, and a lomarix, would leave a mark.
+mkdir -p "$WORK/up/area" "$WORK/up/caller/bin"
+printf '#!/bin/sh\ntouch %s/up/ran\n' "$WORK" >"$WORK/up/area/evil"
+chmod +x "$WORK/up/area/evil"
+mkdir -p "$WORK/up/area/bin" && cp "$WORK/up/area/evil" "$WORK/up/area/bin/lomarix"
+printf 'ARCHIVE=ZIP\nUNPACKER=%s/up/area/evil\nEXTRACT=x\nBUILTINREAD=N\n' "$WORK" >"$WORK/up/area/lomarix.cfg"
+cp "$WORK/srv/games/GAME.ZIP" "$WORK/up/area/"
+cp "$WORK/etc/bbs.cfg" "$WORK/up/caller/lomarix.cfg"
+cp "$BIN/lomarix" "$WORK/up/caller/bin/lomarix"
+echo "$WORK/up/area" >"$WORK/up/areas"
+(cd "$WORK/up/caller" && LOMARIX_CFG=lomarix.cfg LOMARIX=bin/lomarix "$BIN/lomarix-all" ../areas \
+  >"$WORK/stdout" 2>&1)
+RC=$?
+expect_rc 0
+expect_missing "$WORK/up/ran"
+grep -q 'Space game' "$WORK/up/area/files.bbs" || fail "the caller's configuration was not used"
+# A configuration that lies in an area, however named, is refused before any area runs.
+rm "$WORK/up/area/files.bbs"
+ln -s ../area/lomarix.cfg "$WORK/up/caller/link.cfg"
+for row in "area|lomarix.cfg" "caller|../area/lomarix.cfg" "caller|link.cfg"; do
+  IFS='|' read -r from cfg <<<"$row"
+  (cd "$WORK/up/$from" && LOMARIX_CFG=$cfg "$BIN/lomarix-all" ../areas >"$WORK/stdout" 2>&1)
+  RC=$?
+  expect_rc 2
+  expect_stdout "lomarix-all: the configuration $WORK/up/$from/$cfg lies in the area $WORK/up/area; keep it outside the areas
+"
+  expect_missing "$WORK/up/area/files.bbs"
+  expect_missing "$WORK/up/ran"
+done
 finish
