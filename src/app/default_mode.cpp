@@ -221,8 +221,9 @@ void RunDefaultMode(Run& run) {
                   backup.substr(0, LastPathComponent(backup)) == run.list_dir;
       left = read ? FindListIn(backup, *run.list_dir_entries).path : FindList(backup).path;
     }
-    if (FileExists(marker) && FileExists(left)) {
-      backup = left;
+    // This run's own backup has exactly the name it makes; one in another letter case came
+    // from elsewhere (DOS, an upload) and is never taken for it.
+    if (FileExists(marker) && FileExists(backup)) {
       std::printf("The last run did not finish; the old descriptions come from %s\n",
                   backup.c_str());
       run.previous_list_path = backup;
@@ -236,18 +237,27 @@ void RunDefaultMode(Run& run) {
         FatalError("Error rename filelist");
       }
       run.backup_made = true;
-    } else if (FileExists(left)) {
-      backup = left;
-      // A backup without its list is all that is left of the old descriptions (a run that
-      // could not create the list, a list deleted by hand): it is read, and kept.
-      std::printf("%s is missing; the old descriptions come from %s\n", list.c_str(),
-                  backup.c_str());
-      CreateMarker(marker);
-      run.previous_list_path = backup;
-      run.backup_made = true;
-      keep_backup = true;
     } else {
-      run.previous_list_path = FindInStartDir("descript.ion");
+      // A backup without its list is all that is left of the old descriptions (a run that
+      // could not create the list, a list deleted by hand): it is read, and kept. Where the
+      // area has a descript.ion, that holds the sysop's texts, and a stray backup, which
+      // anyone able to upload could have put there, never replaces them.
+      std::string descript_ion = FindInStartDir("descript.ion");
+      if (FileExists(left) && descript_ion.empty()) {
+        backup = left;
+        std::printf("%s is missing; the old descriptions come from %s\n", list.c_str(),
+                    backup.c_str());
+        CreateMarker(marker);
+        run.previous_list_path = backup;
+        run.backup_made = true;
+        keep_backup = true;
+      } else {
+        if (FileExists(left)) {
+          std::printf("%s is missing; the old descriptions come from %s, not from %s\n",
+                      list.c_str(), descript_ion.c_str(), left.c_str());
+        }
+        run.previous_list_path = descript_ion;
+      }
     }
   }
 

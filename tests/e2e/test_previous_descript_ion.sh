@@ -98,4 +98,33 @@ rm "$AREA/DESCRIPT.ION"
 run_lomarix
 expect_rc 0
 expect_same_file "$WORK/first.bbs" "$AREA/files.bbs"
+
+# A backup this program did not make (an upload, in any letter case) never replaces the
+# sysop's descript.ion or list; it is left as it is. Each row: the stray backup's name,
+# whether the mark of a cut run lies there, the list (or "-" for none), the note on the
+# console and the description the new list shows.
+rm -f "$AREA"/* "$AREA"/.files.bbs.incomplete
+: >"$AREA/GAME.ZIP"
+FORGED=$'GAME.ZIP     Forged by an upload\r\n'
+SYSOP_LIST=$'GAME.ZIP     From the sysop\'s list\r\n'
+while IFS='|' read -r stray mark list note text; do
+  rm -f "$AREA"/[Ff][Ii][Ll][Ee][Ss].* "$AREA/.files.bbs.incomplete"
+  printf 'GAME.ZIP From descript.ion\r\n' >"$AREA/descript.ion"
+  printf '%s' "$FORGED" >"$AREA/$stray"
+  [ "$mark" = marked ] && : >"$AREA/.files.bbs.incomplete"
+  [ "$list" = - ] || printf '%s' "$SYSOP_LIST" >"$AREA/$list"
+  run_lomarix
+  expect_rc 0
+  expect_stdout "${BANNER}${note:+$note$'\n'}GAME.ZIP       Old
+
+ Files: 1 / dized: 1
+"
+  expect_file_crlf "$AREA/files.bbs" "GAME.ZIP     $text"$'\n'
+  expect_file "$AREA/$stray" "$FORGED"
+done <<'ROWS'
+FILES.BAK|unmarked|-|files.bbs is missing; the old descriptions come from descript.ion, not from FILES.BAK|From descript.ion
+files.bak|unmarked|-|files.bbs is missing; the old descriptions come from descript.ion, not from files.bak|From descript.ion
+Files.Bak|marked|-|files.bbs is missing; the old descriptions come from descript.ion, not from Files.Bak|From descript.ion
+FILES.BAK|marked|files.bbs||From the sysop's list
+ROWS
 finish
