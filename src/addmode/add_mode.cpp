@@ -155,7 +155,7 @@ class AddWalk {
     name = FindNameIgnoringCase(name);
     if (name.empty()) return;
 
-    std::printf("%-15s", name.c_str());
+    std::printf("%-15s", ConsoleSafe(name).c_str());
     if (!HasPacker(format)) {
       std::printf(kNoPacker);
       return;

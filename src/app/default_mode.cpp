@@ -308,7 +308,7 @@ void RunDefaultMode(Run& run) {
     if (!NameFitsList(name)) {
       // The list readers could not read such a name back as an entry's first word.
       bool too_long = name.size() > 12;
-      std::printf("%-15s skipped: %s\n", name.c_str(),
+      std::printf("%-15s skipped: %s\n", ConsoleSafe(name).c_str(),
                   too_long ? "name longer than 12 characters"
                            : "name holds a blank or a control character");
       run.report.Skipped(name, too_long ? "long-name" : "blank-or-control");

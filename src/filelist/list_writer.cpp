@@ -7,6 +7,7 @@
 #include "filelist/archive.h"
 #include "filelist/previous_list.h"
 #include "platform/os.h"
+#include "util/text_lines.h"
 
 namespace lomarix {
 
@@ -60,8 +61,9 @@ std::size_t FormatDate(char* out, const platform::FileDate& date) {
 }
 
 // The console's name field: the name, padded to 15 characters.
-void PrintName(const std::string& name) {
+void PrintName(const std::string& stored_name) {
   static const char kBlanks[] = "               ";
+  std::string name = ConsoleSafe(stored_name);
   std::fwrite(name.data(), 1, name.size(), stdout);
   if (name.size() < 15) std::fwrite(kBlanks, 1, 15 - name.size(), stdout);
 }

@@ -109,6 +109,14 @@ void StripAnsiEscapes(std::string& line) {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+std::string ConsoleSafe(std::string text) {
+  for (char& c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = '?';
+  }
+  return text;
+}
+
 std::string UpperAscii(std::string text) {
   for (char& c : text) c = UpperAscii(c);
   return text;

@@ -24,6 +24,11 @@ void TranslateBytes(char* line, const unsigned char* table);
 // the two-byte ESC sequences) and any lone ESC, which a web page would show as text.
 void StripAnsiEscapes(std::string& line);
 
+// A name as the console may show it: control bytes (below 32, and 127) become '?', so that a
+// file named with terminal escape sequences cannot clear or rewrite the sysop's screen. Same
+// length, so that the progress columns stay where they are.
+std::string ConsoleSafe(std::string text);
+
 // Upper-cases the letters a to z only, as every name comparison of the program does.
 char UpperAscii(char c);
 std::string UpperAscii(std::string text);
