@@ -66,7 +66,8 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
   const FormatEntry& entry = run.formats.entries[format_index];
   if (entry.kind == FormatKind::kDescriptionFile) {
     return static_cast<std::uint16_t>(ReadDescriptionFile(run.description, run.settings.terminators,
-                                                          StartDirPath(run, name), &entry));
+                                                          StartDirPath(run, name), &entry,
+                                                          ListCodePage(run.settings.index_cp)));
   }
   if (entry.kind != FormatKind::kArchive) return 0;
 
@@ -77,8 +78,9 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
     // An unchanged archive gives what it gave last time, read from the same bytes.
     if (const CachedMember* known = cached != nullptr ? cached->Member(member) : nullptr) {
       if (!known->found) continue;
-      std::uint16_t result = static_cast<std::uint16_t>(ReadDescriptionBytes(
-          run.description, run.settings.terminators, known->bytes, MemberFormat(run, member)));
+      std::uint16_t result = static_cast<std::uint16_t>(
+          ReadDescriptionBytes(run.description, run.settings.terminators, known->bytes,
+                               MemberFormat(run, member), ListCodePage(run.settings.index_cp)));
       if (result != 0) {
         run.report.NoteMember(member);
         return result;
@@ -113,8 +115,8 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
           }
         }
         std::uint16_t result = static_cast<std::uint16_t>(
-            ReadDescriptionBytes(run.description, run.settings.terminators,
-                                 std::move(read.bytes), MemberFormat(run, member)));
+            ReadDescriptionBytes(run.description, run.settings.terminators, std::move(read.bytes),
+                                 MemberFormat(run, member), ListCodePage(run.settings.index_cp)));
         if (result != 0) {
           run.report.NoteMember(member);
           return result;
@@ -152,8 +154,9 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
       return kArchiverNotStarted;
     }
     if (cached != nullptr) RememberExtracted(*cached, member, extracted, temp_path);
-    std::uint16_t result = static_cast<std::uint16_t>(ReadDescriptionFile(
-        run.description, run.settings.terminators, temp_path, MemberFormat(run, member)));
+    std::uint16_t result = static_cast<std::uint16_t>(
+        ReadDescriptionFile(run.description, run.settings.terminators, temp_path,
+                            MemberFormat(run, member), ListCodePage(run.settings.index_cp)));
     RemoveExtracted(temp_path);
     if (result != 0) {
       run.report.NoteMember(member);

@@ -30,10 +30,10 @@ long FindMarker(const char* line, const std::string& marker) {
   return -1;
 }
 
-void CleanLine(char* line, std::size_t capacity, const FormatEntry& entry) {
+void CleanLine(char* line, std::size_t capacity, const FormatEntry& entry, bool converted) {
   NormalizeLineEnd(line);
   RemoveCarriageReturns(line);
-  if (entry.f_cp == 'W') TranslateBytes(line, kCodeTable1251To866);
+  if (entry.f_cp == 'W' && !converted) TranslateBytes(line, kCodeTable1251To866);
   ExpandTabs(line, capacity);
 }
 
@@ -66,7 +66,7 @@ std::size_t ReadDescription(DescriptionBuffer& buffer, const std::vector<Termina
     bool in_place = room >= kCleanedCapacity;
     char* line = in_place ? begin + used : scratch;
     if (!reader.ReadPiece(line, kPieceSize)) break;
-    CleanLine(line, in_place ? room : sizeof scratch, entry);
+    CleanLine(line, in_place ? room : sizeof scratch, entry, reader.DecodesUtf16());
     if (!in_place) {
       std::size_t length = std::strlen(line);
       if (length + 1 > room) break;
@@ -120,21 +120,23 @@ std::size_t ReadDescription(DescriptionBuffer& buffer, const std::vector<Termina
 
 std::size_t ReadDescriptionFile(DescriptionBuffer& buffer,
                                 const std::vector<Terminator>& terminators, const std::string& path,
-                                const FormatEntry* entry) {
+                                const FormatEntry* entry,
+                                const std::optional<DosCodePage>& list_page) {
   buffer.line_count = 0;
   LineReader reader;
   // Bytes as they stand, but a Ctrl-Z ends the text: DOS editors put one at the end of a
   // file_id.diz, and in the list it would end the file for every text-mode reader.
-  if (!reader.Open(path, FileMode::kBytesUntilCtrlZ)) return 0;
+  if (!reader.Open(path, FileMode::kDescription, list_page)) return 0;
   return ReadDescription(buffer, terminators, reader, entry);
 }
 
 std::size_t ReadDescriptionBytes(DescriptionBuffer& buffer,
                                  const std::vector<Terminator>& terminators, std::string bytes,
-                                 const FormatEntry* entry) {
+                                 const FormatEntry* entry,
+                                 const std::optional<DosCodePage>& list_page) {
   buffer.line_count = 0;
   LineReader reader;
-  reader.OpenMemory(std::move(bytes), FileMode::kBytesUntilCtrlZ);
+  reader.OpenMemory(std::move(bytes), FileMode::kDescription, list_page);
   return ReadDescription(buffer, terminators, reader, entry);
 }
 

@@ -215,7 +215,7 @@ std::unique_ptr<ArchiveResult> ArchivePrefetch::Shared::Read(const Job& job) {
         got.cut = read.cut;
         got.bytes = std::move(read.bytes);
         std::size_t used = ReadDescriptionBytes(buffer, settings.terminators, got.bytes,
-                                                member_format);
+                                                member_format, ListCodePage(settings.index_cp));
         result->members.push_back(std::move(got));
         if (used != 0) break;
         continue;
@@ -248,7 +248,8 @@ std::unique_ptr<ArchiveResult> ArchivePrefetch::Shared::Read(const Job& job) {
     got.kind = MemberResult::Kind::kFile;
     got.file = member_dir + member;
     got.status = status;
-    std::size_t used = ReadDescriptionFile(buffer, settings.terminators, got.file, member_format);
+    std::size_t used = ReadDescriptionFile(buffer, settings.terminators, got.file, member_format,
+                                           ListCodePage(settings.index_cp));
     result->members.push_back(std::move(got));
     if (used != 0) break;
   }

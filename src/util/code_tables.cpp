@@ -109,4 +109,22 @@ std::string DosToUtf8(const std::string& text, DosCodePage page) {
   return out;
 }
 
+std::optional<DosCodePage> ListCodePage(char index_cp) {
+  if (index_cp == 'W' || index_cp == 'U') return DosCodePage::k866;
+  if (index_cp == 'I') return DosCodePage::k437;
+  return std::nullopt;
+}
+
+char Utf16UnitToDos(std::uint16_t unit, const std::optional<DosCodePage>& page) {
+  if (unit < 0x80) return static_cast<char>(unit);
+  if (page) {
+    const std::uint16_t* upper =
+        *page == DosCodePage::k866 ? kCodePage866Unicode : kCodePage437Unicode;
+    for (int byte = 0; byte < 128; ++byte) {
+      if (upper[byte] == unit) return static_cast<char>(0x80 + byte);
+    }
+  }
+  return '?';
+}
+
 }  // namespace lomarix

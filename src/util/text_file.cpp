@@ -12,30 +12,78 @@ constexpr std::size_t kReadChunk = 65536;
 // the latest when the list is closed.
 constexpr std::size_t kWriteBuffer = 65536;
 constexpr char kCtrlZ = 26;
+
+// Whole code units of UTF-16 text, two bytes each, as one byte each.
+void DecodeUnits(const char* raw, std::size_t units, bool big_endian,
+                 const std::optional<DosCodePage>& page, char* out) {
+  for (std::size_t i = 0; i < units; ++i) {
+    auto first = static_cast<unsigned char>(raw[2 * i]);
+    auto second = static_cast<unsigned char>(raw[2 * i + 1]);
+    auto unit = static_cast<std::uint16_t>(big_endian ? first << 8 | second : second << 8 | first);
+    out[i] = Utf16UnitToDos(unit, page);
+  }
+}
 }  // namespace
+
+LineReader::Utf16 LineReader::MarkOf(const char* data, std::size_t size) {
+  if (size < 2) return Utf16::kNone;
+  auto first = static_cast<unsigned char>(data[0]);
+  auto second = static_cast<unsigned char>(data[1]);
+  if (first == 0xFF && second == 0xFE) return Utf16::kLittleEndian;
+  if (first == 0xFE && second == 0xFF) return Utf16::kBigEndian;
+  return Utf16::kNone;
+}
 
 LineReader::~LineReader() { Close(); }
 
-bool LineReader::Open(const std::string& path, FileMode mode) {
+bool LineReader::Open(const std::string& path, FileMode mode,
+                      const std::optional<DosCodePage>& page) {
   Close();
   // A directory is no file to read, though fopen opens one on POSIX.
   file_ = platform::OpenForReading(path);
   if (file_ == nullptr) return false;
   mode_ = mode;
   at_end_ = false;
+  page_ = page;
   if (capacity_ < kReadChunk) {
     buffer_.reset(new char[kReadChunk]);
     capacity_ = kReadChunk;
   }
   begin_ = end_ = 0;
+  if (mode == FileMode::kDescription) DetectUtf16();
   return true;
 }
 
-void LineReader::OpenMemory(std::string data, FileMode mode) {
+void LineReader::DetectUtf16() {
+  char mark[2];
+  std::size_t got = std::fread(mark, 1, sizeof mark, file_);
+  utf16_ = MarkOf(mark, got);
+  if (utf16_ != Utf16::kNone) {
+    if (!raw_) raw_.reset(new char[kReadChunk]);
+    return;
+  }
+  // Back to the start; where the file cannot seek, the bytes read are kept instead.
+  if (got > 0 && std::fseek(file_, 0, SEEK_SET) != 0) {
+    std::memcpy(buffer_.get(), mark, got);
+    end_ = got;
+  }
+}
+
+void LineReader::OpenMemory(std::string data, FileMode mode,
+                            const std::optional<DosCodePage>& page) {
   Close();
   memory_ = true;
   mode_ = mode;
   at_end_ = false;
+  page_ = page;
+  if (mode == FileMode::kDescription) utf16_ = MarkOf(data.data(), data.size());
+  if (utf16_ != Utf16::kNone) {
+    // A last byte without its pair is a character of its own, shown as '?'.
+    std::size_t units = (data.size() - 2) / 2;
+    std::string decoded(units + data.size() % 2, '?');
+    DecodeUnits(data.data() + 2, units, utf16_ == Utf16::kBigEndian, page, &decoded[0]);
+    data = std::move(decoded);
+  }
   buffer_.reset(new char[data.size() + 1]);
   capacity_ = data.size() + 1;
   std::memcpy(buffer_.get(), data.data(), data.size());
@@ -49,6 +97,9 @@ void LineReader::Close() {
   file_ = nullptr;
   memory_ = false;
   begin_ = end_ = 0;
+  pending_newline_ = false;
+  utf16_ = Utf16::kNone;
+  carry_ = -1;
 }
 
 bool LineReader::Fill() {
@@ -56,17 +107,46 @@ bool LineReader::Fill() {
     at_end_ = true;
     return false;
   }
-  std::size_t got = std::fread(buffer_.get(), 1, capacity_, file_);
+  std::size_t got =
+      utf16_ == Utf16::kNone ? std::fread(buffer_.get(), 1, capacity_, file_) : ReadUtf16();
   begin_ = 0;
   end_ = got;
   if (got == 0) at_end_ = true;
   return got > 0;
 }
 
+std::size_t LineReader::ReadUtf16() {
+  for (;;) {
+    std::size_t have = 0;
+    if (carry_ >= 0) {
+      raw_[0] = static_cast<char>(carry_);
+      carry_ = -1;
+      have = 1;
+    }
+    std::size_t got = std::fread(raw_.get() + have, 1, kReadChunk - have, file_);
+    std::size_t total = have + got;
+    if (got == 0) {
+      if (have == 0) return 0;
+      buffer_[0] = '?';
+      return 1;
+    }
+    std::size_t units = total / 2;
+    DecodeUnits(raw_.get(), units, utf16_ == Utf16::kBigEndian, page_, buffer_.get());
+    if (total % 2 != 0) carry_ = static_cast<unsigned char>(raw_[total - 1]);
+    if (units > 0) return units;
+  }
+}
+
 std::size_t LineReader::Take(char* out, std::size_t limit, bool& line_ended) {
   line_ended = false;
   std::size_t taken = 0;
   while (taken < limit) {
+    if (pending_newline_) {
+      pending_newline_ = false;
+      out[taken++] = '\n';
+      line_ended = true;
+      break;
+    }
     if (begin_ == end_ && !Fill()) {
       line_ended = true;
       break;
@@ -79,10 +159,9 @@ std::size_t LineReader::Take(char* out, std::size_t limit, bool& line_ended) {
       const void* newline = std::memchr(from, '\n', look);
       plain = newline == nullptr ? look : static_cast<const char*>(newline) - from;
     } else {
-      bool drop_cr = mode_ == FileMode::kText;
       while (plain < look) {
         char c = from[plain];
-        if (c == '\n' || c == kCtrlZ || (c == '\r' && drop_cr)) break;
+        if (c == '\n' || c == kCtrlZ || c == '\r') break;
         ++plain;
       }
     }
@@ -98,7 +177,14 @@ std::size_t LineReader::Take(char* out, std::size_t limit, bool& line_ended) {
       break;
     }
     ++begin_;
-    if (c == '\r') continue;
+    if (c == '\r') {
+      if (mode_ == FileMode::kText) continue;
+      // A CR ends its line, unless a LF follows to end it.
+      out[taken++] = '\r';
+      if (begin_ == end_) Fill();
+      pending_newline_ = begin_ == end_ || buffer_[begin_] != '\n';
+      continue;
+    }
     out[taken++] = '\n';
     line_ended = true;
     break;
@@ -156,6 +242,7 @@ bool LineReader::ReadRest(std::string& text) {
 }
 
 bool LineReader::Seek(long offset, int whence) {
+  pending_newline_ = false;
   if (memory_) {
     long size = static_cast<long>(memory_size_);
     long target = whence == SEEK_SET ? offset : whence == SEEK_END ? size + offset : -1;
@@ -170,7 +257,13 @@ bool LineReader::Seek(long offset, int whence) {
   if (file_ == nullptr) return false;
   begin_ = end_ = 0;
   at_end_ = false;
-  return std::fseek(file_, offset, whence) == 0;
+  if (utf16_ == Utf16::kNone) return std::fseek(file_, offset, whence) == 0;
+  // In code units after the mark, as in the converted text held in memory.
+  carry_ = -1;
+  long units = (Size() - 1) / 2;
+  long target = whence == SEEK_SET ? offset : whence == SEEK_END ? units + offset : -1;
+  if (target < 0) return false;
+  return std::fseek(file_, 2 + 2 * target, SEEK_SET) == 0;
 }
 
 long LineReader::Size() {

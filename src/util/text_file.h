@@ -5,14 +5,20 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "util/code_tables.h"
+
 namespace lomarix {
 
-// kBytesUntilCtrlZ: bytes unchanged (CRs kept), but a Ctrl-Z ends the text, as DOS editors
-// put one at the end of a description file.
-enum class FileMode { kText, kBytes, kBytesUntilCtrlZ };
+// kDescription: bytes unchanged (CRs kept), but a Ctrl-Z ends the text, as DOS editors put
+// one at the end of a description file; a CR not followed by a LF ends its line as CR LF
+// does (old Mac editors end lines so); and a text that begins with a UTF-16 byte order mark
+// is read as one byte per code unit of the code page given at opening (Utf16UnitToDos), its
+// offsets counted in code units after the mark.
+enum class FileMode { kText, kBytes, kDescription };
 
 class LineReader {
  public:
@@ -21,9 +27,14 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  bool Open(const std::string& path, FileMode mode);
-  // Reads from text held in memory instead of a file (tests and fuzzing).
-  void OpenMemory(std::string data, FileMode mode);
+  // `page`: what a UTF-16 text is read into (kDescription only).
+  bool Open(const std::string& path, FileMode mode,
+            const std::optional<DosCodePage>& page = std::nullopt);
+  // Reads from text held in memory instead of a file (a member read from an archive).
+  void OpenMemory(std::string data, FileMode mode,
+                  const std::optional<DosCodePage>& page = std::nullopt);
+  // The text began with a UTF-16 byte order mark and is read converted.
+  bool DecodesUtf16() const { return utf16_ != Utf16::kNone; }
   bool IsOpen() const { return file_ != nullptr || memory_; }
   void Close();
   // Like fgets: at most `size` - 1 bytes, up to and including a newline, then a zero.
@@ -44,10 +55,24 @@ class LineReader {
   // buffer a block at a time. `line_ended` tells that the newline or the end was reached.
   std::size_t Take(char* out, std::size_t limit, bool& line_ended);
 
+  enum class Utf16 { kNone, kLittleEndian, kBigEndian };
+  static Utf16 MarkOf(const char* data, std::size_t size);
+  // Looks for a byte order mark at the start of the file and positions it after one, else
+  // at its start.
+  void DetectUtf16();
+  // Fills the buffer with the bytes of whole code units read from the file.
+  std::size_t ReadUtf16();
+
   std::FILE* file_ = nullptr;
   bool memory_ = false;
   FileMode mode_ = FileMode::kText;
   bool at_end_ = false;
+  // A lone CR was taken; its line end comes next.
+  bool pending_newline_ = false;
+  Utf16 utf16_ = Utf16::kNone;
+  std::optional<DosCodePage> page_;
+  std::unique_ptr<char[]> raw_;  // the file's UTF-16 bytes, read a block at a time
+  int carry_ = -1;               // the first byte of a code unit split between two blocks
   // Not a vector: a reader is opened per extracted description, and zero-filling 64 KiB each
   // time was most of the program's own work per archive.
   std::unique_ptr<char[]> buffer_;

@@ -65,4 +65,47 @@ if LC_ALL=C grep -qa $'\032' "$AREA/files.bbs"; then fail "a Ctrl-Z was copied i
 if LC_ALL=C grep -qav $'\r$' "$AREA/files.bbs"; then fail "a line does not end in CR LF"; fi
 if LC_ALL=C grep -qa $'^\r$' "$AREA/files.bbs"; then fail "the list holds an empty line"; fi
 
+# Texts of other editors: CR-only line ends (old Mac) and UTF-16 with its byte order mark
+# (Windows Notepad), in zips and as a configured type, read by the built-in reader and by
+# unzip, with and without workers. UTF-16 becomes the list's code page as INDEX_CP gives it
+# (W: 866, I: 437), or ASCII with '?' for the rest when it gives none.
+if command -v zip >/dev/null && command -v iconv >/dev/null; then
+  rm -f "$AREA"/* && mkdir -p "$WORK/diz"
+  utf16() { printf '\xff\xfe' && printf "$1" | iconv -f UTF-8 -t UTF-16LE; }
+  zip_diz() { (cd "$WORK/diz" && rm -f "$AREA/$1" && zip -q -X "$AREA/$1" file_id.diz); }
+  printf 'Mac game\rSecond line\r' >"$WORK/diz/file_id.diz" && zip_diz MAC.ZIP
+  WINDOWS='Windows game\r\n\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 caf\xc3\xa9\r\n'
+  utf16 "$WINDOWS" >"$WORK/diz/file_id.diz" && zip_diz UTF16LE.ZIP
+  { printf '\xfe\xff' && printf 'Big-endian game\r\n' | iconv -f UTF-8 -t UTF-16BE; } \
+    >"$WORK/diz/file_id.diz" && zip_diz UTF16BE.ZIP
+  printf 'Notes\rmore notes\r' >"$AREA/NOTES.NFO"
+  utf16 "$WINDOWS" >"$AREA/UTF16.NFO"
+  # BUILTINREAD | WORKERS | INDEX_CP | how the Cyrillic word and the e with an acute come out
+  while IFS='|' read -r builtin workers cp word e; do
+    printf -v word '%b' "$word" && printf -v e '%b' "$e"
+    rm -f "$AREA"/files.*
+    write_basic_config SORTFILES=Y EXCEPTFILE=FILES.* "BUILTINREAD=$builtin" "WORKERS=$workers" \
+      "INDEX_CP=$cp" F_EXT=NFO
+    run_lomarix
+    expect_rc 0
+    expect_file_crlf "$AREA/files.bbs" "MAC.ZIP      Mac game
+             Second line
+NOTES.NFO    Notes
+             more notes
+UTF16.NFO    Windows game
+             $word caf$e
+UTF16BE.ZIP  Big-endian game
+UTF16LE.ZIP  Windows game
+             $word caf$e
+"
+  done <<'ROWS'
+Y|1|W|\x8f\xe0\xa8\xa2\xa5\xe2|?
+N|4|W|\x8f\xe0\xa8\xa2\xa5\xe2|?
+Y|4|I|??????|\x82
+N|1|N|??????|?
+ROWS
+else
+  echo "zip or iconv missing: the other editors' texts are not run"
+fi
+
 finish

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,11 @@ class DescriptionFileTest : public ::testing::Test {
   void TearDown() override { fs::remove(path_); }
 
   std::size_t Read(const std::string& bytes, const FormatEntry* entry,
-                   const std::vector<std::string>& terminators = {}) {
+                   const std::vector<std::string>& terminators = {},
+                   const std::optional<DosCodePage>& page = std::nullopt) {
     std::ofstream(path_, std::ios::binary) << bytes;
     std::size_t used =
-        ReadDescriptionFile(buffer_, Terminators(terminators), path_.string(), entry);
+        ReadDescriptionFile(buffer_, Terminators(terminators), path_.string(), entry, page);
     EXPECT_EQ(std::string(kGuard, 'G'),
               std::string(buffer_.begin() + DescriptionBuffer::size(), kGuard));
     return used;
@@ -247,6 +249,104 @@ TEST_F(DescriptionFileTest, LinesMarkersTerminatorsSeekAndCodePage) {
     std::size_t expected = c.extra;
     for (const std::string& line : c.lines) expected += line.size() + 1;
     EXPECT_EQ(expected, used);
+  }
+}
+
+// UTF-16 text with its byte order mark, little-endian unless `big`.
+std::string Utf16(const std::u16string& text, bool big = false) {
+  std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : text) {
+    char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big ? high : low;
+    bytes += big ? low : high;
+  }
+  return bytes;
+}
+
+TEST_F(DescriptionFileTest, LoneCarriageReturnsAndUtf16) {
+  struct Case {
+    const char* why;
+    std::string file;
+    std::optional<DosCodePage> page;
+    char cp = '\0';
+    std::int32_t seek = 0;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a lone CR ends a line",
+       "First\rSecond\rThird\r",
+       {},
+       0,
+       0,
+       {"First\n", "Second\n", "Third\n"}},
+      {"CR LF is one line end, beside lone CRs and LFs",
+       "a\rb\nc\r\nd\r\r\ne",
+       {},
+       0,
+       0,
+       {"a\n", "b\n", "c\n", "d\n", "e\n"}},
+      {"blanks before a lone CR stay, as before a CR LF",
+       "a  \rb  \r\nc  \n",
+       {},
+       0,
+       0,
+       {"a  \n", "b  \n", "c\n"}},
+      {"a lone CR before a Ctrl-Z",
+       "a\r\x1A"
+       "b\r",
+       {},
+       0,
+       0,
+       {"a\n"}},
+      {"UTF-16 little-endian",
+       Utf16(u"Line one\r\nLine two\r\n"),
+       {},
+       0,
+       0,
+       {"Line one\n", "Line two\n"}},
+      {"UTF-16 big-endian, CR-only lines", Utf16(u"One\rTwo", true), {}, 0, 0, {"One\n", "Two\n"}},
+      {"Cyrillic into code page 866",
+       Utf16(u"\u041F\u0440\u0438\u0432\u0435\u0442 \u2591"),
+       DosCodePage::k866,
+       0,
+       0,
+       {"\x8F\xE0\xA8\xA2\xA5\xE2 \xB0\n"}},
+      {"F_CP=W does not translate what was read from UTF-16",
+       Utf16(u"\u041F\u0440"),
+       DosCodePage::k866,
+       'W',
+       0,
+       {"\x8F\xE0\n"}},
+      {"a character the code page lacks",
+       Utf16(u"caf\u00E9 \u041F"),
+       DosCodePage::k437,
+       0,
+       0,
+       {"caf\x82 ?\n"}},
+      {"no code page known: ASCII only", Utf16(u"caf\u00E9 \u041F"), {}, 0, 0, {"caf? ?\n"}},
+      {"a surrogate pair, a lone surrogate and an odd last byte",
+       Utf16(u"x\U0001F600y\xDC00z") + "!",
+       {},
+       0,
+       0,
+       {"x??y?z?\n"}},
+      {"a UTF-16 Ctrl-Z ends the text",
+       Utf16(u"a\r\n\x1A"
+             "b"),
+       {},
+       0,
+       0,
+       {"a\n"}},
+      {"F_SEEK counts code units after the mark", Utf16(u"aaa\nbbb\n"), {}, 0, -4, {"bbb\n"}},
+      {"F_SEEK from the start", Utf16(u"aaa\nbbb\n"), {}, 0, 5, {"bb\n"}},
+      {"a mark only at the start counts", "x\xFF\xFEy", {}, 0, 0, {"x\xFF\xFEy\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    FormatEntry entry = DescriptionEntry();
+    entry.f_cp = c.cp;
+    entry.f_seek = c.seek;
+    Read(c.file, &entry, {}, c.page);
+    EXPECT_EQ(c.lines, Lines());
   }
 }
 

@@ -12,16 +12,29 @@
 namespace lomarix {
 namespace {
 
-// What a reader of one byte at a time gives: in text mode every CR goes, and outside the
-// bytes mode a Ctrl-Z ends the text.
+// What a reader of one byte at a time gives: in text mode every CR goes, outside the bytes
+// mode a Ctrl-Z ends the text, and in a description a lone CR ends its line as CR LF does.
 std::string Filtered(const std::string& data, FileMode mode) {
   std::string out;
-  for (char c : data) {
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    char c = data[i];
     if (mode != FileMode::kBytes && c == 26) break;
     if (mode == FileMode::kText && c == '\r') continue;
     out += c;
+    bool lone_cr = c == '\r' && (i + 1 == data.size() || data[i + 1] != '\n');
+    if (mode == FileMode::kDescription && lone_cr) out += '\n';
   }
   return out;
+}
+
+// The text's bytes as UTF-16 code units with a byte order mark.
+std::string Utf16(const std::string& text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : text) {
+    bytes += big_endian ? '\0' : c;
+    bytes += big_endian ? c : '\0';
+  }
+  return bytes;
 }
 
 // The pieces fgets would give from the filtered text.
@@ -60,25 +73,45 @@ TEST(LineReaderTest, BlockReadingGivesWhatAByteAtATimeReaderGives) {
   lomarix::testing::ScratchDir scratch("text-file");
   std::string path = (scratch.path() / "text.txt").string();
   for (const std::string& text : texts) {
-    {
-      std::FILE* file = std::fopen(path.c_str(), "wb");
-      ASSERT_NE(nullptr, file);
-      std::fwrite(text.data(), 1, text.size(), file);
-      std::fclose(file);
-    }
-    for (FileMode mode : {FileMode::kText, FileMode::kBytes, FileMode::kBytesUntilCtrlZ}) {
-      SCOPED_TRACE("length " + std::to_string(text.size()) + ", mode " +
-                   std::to_string(static_cast<int>(mode)));
+    // Each text as it is in every mode, and as UTF-16 in both byte orders, which a
+    // description reads as the same text.
+    struct Form {
+      FileMode mode;
+      std::string stored;
+      const char* name;
+    } forms[] = {{FileMode::kText, text, "text"},
+                 {FileMode::kBytes, text, "bytes"},
+                 {FileMode::kDescription, text, "description"},
+                 {FileMode::kDescription, Utf16(text, false), "UTF-16LE description"},
+                 {FileMode::kDescription, Utf16(text, true), "UTF-16BE description"}};
+    for (const Form& form : forms) {
+      FileMode mode = form.mode;
+      SCOPED_TRACE("length " + std::to_string(text.size()) + ", " + form.name);
+      {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        std::fwrite(form.stored.data(), 1, form.stored.size(), file);
+        std::fclose(file);
+      }
       std::string expected = Filtered(text, mode);
+      std::vector<std::string> seeks[2];
       for (bool memory : {false, true}) {
         LineReader reader;
         auto open = [&] {
           if (memory) {
-            reader.OpenMemory(text, mode);
+            reader.OpenMemory(form.stored, mode);
           } else {
             ASSERT_TRUE(reader.Open(path, mode));
           }
         };
+        // Positioned from either end, the file and the same bytes in memory agree.
+        for (long offset : {-1L, -3L, -70000L, 0L, 5L, 65537L}) {
+          open();
+          reader.Seek(offset, offset < 0 ? SEEK_END : SEEK_SET);
+          std::string rest;
+          reader.ReadRest(rest);
+          seeks[memory].push_back(rest);
+        }
         open();
         std::string rest;
         reader.ReadRest(rest);
@@ -116,6 +149,7 @@ TEST(LineReaderTest, BlockReadingGivesWhatAByteAtATimeReaderGives) {
           }
         }
       }
+      EXPECT_EQ(seeks[0], seeks[1]);
     }
   }
   std::remove(path.c_str());
