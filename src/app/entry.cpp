@@ -87,8 +87,11 @@ void ProgramEntry(int argc, char** argv) {
   // Without a configured TMPDIR a private one is made; a shared /tmp is no place for fixed
   // names such as file_id.diz.
   if (!run.settings.tmp_dir_configured) {
-    run.settings.tmp_dir = platform::MakePrivateTempDir();
-    if (run.settings.tmp_dir.empty()) FatalError("Error set temp path!");
+    std::string why;
+    run.settings.tmp_dir = platform::MakePrivateTempDir(why);
+    if (run.settings.tmp_dir.empty()) {
+      FatalError(why.empty() ? "Error set temp path!" : "Error set temp path!\n" + why);
+    }
   } else if (run.settings.add_flag || !run.settings.index_flag) {
     // A configured one may be shared (TMPDIR=/tmp in an old file, or a directory that another
     // user made first), where a planted link would redirect what the program writes.

@@ -296,8 +296,10 @@ std::string OwnProgramPath(const char* argv0);
 
 // Creates a private directory (mode 0700) under the system's temporary directory, removed
 // with its contents when the program ends (ExitProcess, a normal exit or a terminating
-// signal). Returns its path with a trailing separator, or "" when it cannot be made.
-std::string MakePrivateTempDir();
+// signal). Returns its path with a trailing separator, or "" when it cannot be made; `why`
+// then says why in one line where there is more to say. On POSIX the environment's TMPDIR,
+// when it is set, must pass the checks of PrepareConfiguredTempDir.
+std::string MakePrivateTempDir(std::string& why);
 
 // A configured temporary directory, made safe for fixed names: one that is ours and that no
 // one else can write to is used as it is; one that others can write to but not take entries

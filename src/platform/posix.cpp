@@ -1083,27 +1083,23 @@ std::string MakePrivateDirIn(std::string base) {
 bool OwnedBySafeUser(const struct stat& st) { return st.st_uid == 0 || st.st_uid == geteuid(); }
 bool OthersMayWrite(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
-}  // namespace
+enum class TempDirKind { kOurs, kSticky, kRefused };
 
-std::string MakePrivateTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  return MakePrivateDirIn((base != nullptr && base[0] == '/') ? base : "/tmp");
-}
-
-std::string PrepareConfiguredTempDir(const std::string& configured, std::string& why) {
-  std::string shown = configured;
-  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  // The real path, so that no link on the way can be turned somewhere else after the check.
+// Whether no other user can swap or plant entries in a temporary directory: kOurs for one of
+// ours that only we may write to, kSticky for one that others may write to but not take
+// entries from, else kRefused with `why`. `real` is its real path, so that no link on the way
+// can be turned somewhere else after the check.
+TempDirKind CheckTempDir(const std::string& shown, std::string& real, std::string& why) {
   std::vector<char> buffer(PATH_MAX);
   if (realpath(shown.c_str(), buffer.data()) == nullptr) {
     why = shown + ": " + std::strerror(errno);
-    return "";
+    return TempDirKind::kRefused;
   }
-  std::string real = buffer.data();
+  real = buffer.data();
   struct stat st;
   if (stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     why = shown + ": not a directory";
-    return "";
+    return TempDirKind::kRefused;
   }
   // Every directory above it: a user who may rename entries there could swap it for another.
   for (std::string above = real; above != "/";) {
@@ -1113,21 +1109,55 @@ std::string PrepareConfiguredTempDir(const std::string& configured, std::string&
     if (stat(above.c_str(), &up) != 0) continue;
     if (!OwnedBySafeUser(up)) {
       why = above + " belongs to another user";
-      return "";
+      return TempDirKind::kRefused;
     }
     if (OthersMayWrite(up) && (up.st_mode & S_ISVTX) == 0) {
       why = above + " can be written by other users";
-      return "";
+      return TempDirKind::kRefused;
     }
   }
-  if (st.st_uid == geteuid() && !OthersMayWrite(st)) return configured;
+  if (st.st_uid == geteuid() && !OthersMayWrite(st)) return TempDirKind::kOurs;
   if (!OwnedBySafeUser(st)) {
     why = shown + " belongs to another user (make it yourself with mode 0700, or leave TMPDIR unset)";
-    return "";
+    return TempDirKind::kRefused;
   }
   if ((st.st_mode & S_ISVTX) == 0) {
     why = shown + " can be written by other users and is not sticky (chmod 0700 or +t)";
+    return TempDirKind::kRefused;
+  }
+  return TempDirKind::kSticky;
+}
+
+}  // namespace
+
+std::string MakePrivateTempDir(std::string& why) {
+  const char* base = std::getenv("TMPDIR");
+  if (base == nullptr || base[0] != '/') return MakePrivateDirIn("/tmp");
+  // An inherited TMPDIR (kept by su, or set by another user's profile) is checked as a
+  // configured one is: its owner could otherwise swap the private directory for their own.
+  std::string shown = base;
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  std::string real;
+  if (CheckTempDir(shown, real, why) == TempDirKind::kRefused) {
+    why = "TMPDIR in the environment: " + why;
     return "";
+  }
+  std::string made = MakePrivateDirIn(real);
+  if (made.empty()) why = shown + ": no private directory can be made in it: " + std::strerror(errno);
+  return made;
+}
+
+std::string PrepareConfiguredTempDir(const std::string& configured, std::string& why) {
+  std::string shown = configured;
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  std::string real;
+  switch (CheckTempDir(shown, real, why)) {
+    case TempDirKind::kRefused:
+      return "";
+    case TempDirKind::kOurs:
+      return configured;
+    case TempDirKind::kSticky:
+      break;
   }
   std::string made = MakePrivateDirIn(real);
   if (made.empty()) why = shown + ": no private directory can be made in it: " + std::strerror(errno);

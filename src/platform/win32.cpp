@@ -1106,7 +1106,7 @@ std::string PrepareConfiguredTempDir(const std::string& configured, std::string&
   return configured;
 }
 
-std::string MakePrivateTempDir() {
+std::string MakePrivateTempDir(std::string&) {
   wchar_t base[MAX_PATH + 1];
   DWORD length = GetTempPathW(MAX_PATH + 1, base);
   if (length == 0 || length > MAX_PATH) return "";

@@ -1,6 +1,7 @@
-# A configured TMPDIR that other users can write to, or that is not ours, never lets them
-# redirect what the program writes: a sticky shared directory is used through a private
-# directory made inside it (and removed at the end); any other is refused with the reason.
+# A configured TMPDIR (or the environment's, where the private directory goes) that other
+# users can write to, or that is not ours, never lets them redirect what the program writes:
+# a sticky shared directory is used through a private directory made inside it (and removed
+# at the end); any other is refused with the reason.
 source "$(dirname "$0")/lib.sh" "$@"
 need_tool zip unzip
 
@@ -48,18 +49,43 @@ if [ "$(id -u)" = 0 ]; then
 else
   echo "not root: the cases of directories owned by another user are not run"
 fi
+# The same directories as the environment's TMPDIR (kept by su, or set by another user's
+# profile), where the private directory would be made, are refused alike.
 for row in "${cases[@]}"; do
   IFS='|' read -r dir why <<<"$row"
-  for option in -f ""; do
-    fresh_area
-    write_basic_config "TMPDIR=$dir"
-    run_lomarix $option
-    expect_rc 1
-    expect_stdout "${BANNER}"$'Error set temp path!\n'"$why"$'\n'
-    expect_same_file "$WORK/GAME.ZIP" "$AREA/GAME.ZIP"
-    expect_file "$AREA/files.bbs" $'GAME.ZIP      New text\r\n'
-    [ -z "$(ls -A "$dir")" ] || fail "$dir holds $(ls -A "$dir")"
+  for from in configuration environment; do
+    for option in -f ""; do
+      fresh_area
+      if [ "$from" = configuration ]; then
+        write_basic_config "TMPDIR=$dir"
+        run_lomarix $option
+        expect_stdout "${BANNER}"$'Error set temp path!\n'"$why"$'\n'
+      else
+        write_basic_config
+        TMPDIR=$dir run_lomarix $option
+        expect_stdout "${BANNER}"$'Error set temp path!\nTMPDIR in the environment: '"$why"$'\n'
+      fi
+      expect_rc 1
+      expect_same_file "$WORK/GAME.ZIP" "$AREA/GAME.ZIP"
+      expect_file "$AREA/files.bbs" $'GAME.ZIP      New text\r\n'
+      [ -z "$(ls -A "$dir")" ] || fail "$from: $dir holds $(ls -A "$dir")"
+    done
   done
+done
+
+# A shared sticky directory, or one of ours, in the environment: the private directory is
+# made in it and removed at the end.
+for dir in "$SHARED" "$WORK/mine"; do
+  mkdir -p "$dir"
+  [ "$dir" = "$SHARED" ] || chmod 0700 "$dir"
+  ls -A "$dir" >"$WORK/before"
+  fresh_area
+  write_basic_config 'BUILTINREAD=N'
+  TMPDIR=$dir run_lomarix -f
+  expect_rc 0
+  [ "$(unzip -p "$AREA/GAME.ZIP" file_id.diz)" = $'New text\r' ] || fail "$dir: -f did not add the text"
+  ls -A "$dir" | cmp -s - "$WORK/before" || fail "$dir holds $(ls -A "$dir")"
+  expect_same_file "$WORK/victim.orig" "$WORK/victim"
 done
 
 finish

@@ -206,7 +206,8 @@ TEST_F(DosDirectory, FilesOpenedByTheProgramAreNotInheritedByChildren) {
 }
 
 TEST(DosPlatform, PrivateTempDirUnderTemp) {
-  std::string dir = platform::MakePrivateTempDir();
+  std::string why;
+  std::string dir = platform::MakePrivateTempDir(why);
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ('\\', dir.back());
   EXPECT_NE(std::string::npos, UpperAscii(dir).find("\\LOMARIX."));
