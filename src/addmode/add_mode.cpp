@@ -1,5 +1,6 @@
 #include "addmode/add_mode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -239,20 +240,17 @@ class AddWalk {
         (checked && !FamilyFits(format.extension, before.family))) {
       return kArchiverError;
     }
-    // A description stored as FILE_ID.DIZ is replaced under that name, not joined by a second.
-    std::string member = kDizName;
+    // A description stored as FILE_ID.DIZ is replaced under that name, not joined by a second;
+    // where the archive holds it under several cases, each is replaced, so that the member a
+    // reader takes (the exact name before the others) holds the new text.
+    std::vector<std::string> members;
     for (const ArchiveMember& old : before.members) {
-      if (old.name != member && AtRoot(old.name) && EqualIgnoringCase(old.name, member)) {
-        member = old.name;
-        break;
+      if (AtRoot(old.name) && EqualIgnoringCase(old.name, kDizName) &&
+          std::find(members.begin(), members.end(), old.name) == members.end()) {
+        members.push_back(old.name);
       }
     }
-    if (member != kDizName) {
-      std::string renamed = run_.settings.tmp_dir + member;
-      RemoveFile(renamed);
-      if (!RenameFile(diz, renamed)) return kWriteFailed;
-      diz = renamed;
-    }
+    if (members.empty()) members.push_back(kDizName);
 
     const std::string& work = WorkDir();
     if (work.empty()) return kCopyFailed;
@@ -271,13 +269,22 @@ class AddWalk {
       // Ctrl-C or a hang-up waits until the archive is either the old one or the new one;
       // the packer's time limit bounds the wait.
       platform::HoldTerminatingSignals();
-      int result = RunPacker(run_, copy, format_index_, member);
-      if (result == platform::kChildTimedOut) {
+      int result = 0;
+      bool renamed = true;
+      for (const std::string& member : members) {
+        renamed = DizUnder(member, diz);
+        if (!renamed) break;
+        result = RunPacker(run_, copy, format_index_, member);
+        if (result != 0) break;
+      }
+      if (!renamed) {
+        outcome = kWriteFailed;
+      } else if (result == platform::kChildTimedOut) {
         std::snprintf(stopped_, sizeof stopped_, kStopped, run_.settings.time_limit);
         outcome = stopped_;
       } else if (result != 0) {
         outcome = kArchiverError;
-      } else if (checked && !HoldsEveryMember(before, ListArchiveMembers(copy), member)) {
+      } else if (checked && !HoldsEveryMember(before, ListArchiveMembers(copy), members[0])) {
         outcome = kArchiverError;
       } else if (!platform::MoveOver(copy, archive)) {
         outcome = kReplaceFailed;
@@ -288,6 +295,18 @@ class AddWalk {
       platform::ReleaseTerminatingSignals();
     }
     return outcome;
+  }
+
+  // Puts the description file `diz` in TMPDIR under the member's name, as the packer stores
+  // the name it is given.
+  bool DizUnder(const std::string& member, std::string& diz) {
+    std::string renamed = run_.settings.tmp_dir + member;
+    if (renamed == diz) return true;
+    // Where names ignore case, the one differing only in case is the description itself.
+    if (!(platform::kDosFileSystem && EqualIgnoringCase(renamed, diz))) RemoveFile(renamed);
+    if (!RenameFile(diz, renamed)) return false;
+    diz = renamed;
+    return true;
   }
 
   // One work directory serves the whole run: making and removing one per archive cost more

@@ -78,11 +78,13 @@ std::string CachePath(const Run& run) {
 }
 
 // Reads the cache; one that cannot be trusted is named on the console and the run goes on
-// without what it held.
+// without what it held. One that another user could have made or changed is neither read nor
+// written: the run goes on without a cache.
 void LoadCache(Run& run, const std::string& path) {
   run.diz_cache = std::make_shared<DescriptionCache>();
   const char* why = nullptr;
-  switch (run.diz_cache->Load(path)) {
+  std::string reason;
+  switch (run.diz_cache->Load(path, reason)) {
     case DescriptionCache::LoadResult::kMissing:
     case DescriptionCache::LoadResult::kLoaded:
       return;
@@ -95,6 +97,11 @@ void LoadCache(Run& run, const std::string& path) {
     case DescriptionCache::LoadResult::kUnreadable:
       why = "cannot be read";
       break;
+    case DescriptionCache::LoadResult::kRefused:
+      run.diz_cache.reset();
+      std::printf("Description cache %s is not used: %s; every archive is read again\n",
+                  path.c_str(), reason.c_str());
+      return;
   }
   std::printf("Description cache %s %s; every archive is read again\n", path.c_str(), why);
 }
@@ -338,10 +345,14 @@ void RunDefaultMode(Run& run) {
   }
   // Only a run whose list is complete replaces the cache: a run that ends before keeps the
   // old one whole.
-  if (run.diz_cache &&
-      !platform::WriteFileAtomically(cache_path,
-                                       run.diz_cache->Serialize(cache_path, run.start_dir))) {
-    std::printf("Error write description cache %s\n", cache_path.c_str());
+  std::string cache_why;
+  if (run.diz_cache && !run.diz_cache->Write(cache_path, run.start_dir, cache_why)) {
+    if (cache_why.empty()) {
+      std::printf("Error write description cache %s\n", cache_path.c_str());
+    } else {
+      std::printf("Error write description cache %s: %s\n", cache_path.c_str(),
+                  cache_why.c_str());
+    }
   }
   std::printf("\n Files: %lu / dized: %lu\n", static_cast<unsigned long>(run.counters.files),
               static_cast<unsigned long>(run.counters.dized));

@@ -17,6 +17,8 @@ constexpr std::uint32_t kVersion = 1;
 // Sanity bounds of a file that no run of ours writes beyond.
 constexpr std::uint32_t kMaxMembers = 1024;
 constexpr std::uint32_t kMaxText = 1u << 16;
+// A run holds the lock only to read, merge and replace the file.
+constexpr unsigned kLockWaitSeconds = 60;
 
 std::uint64_t Checksum(const char* data, std::size_t length) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
@@ -165,14 +167,25 @@ DescriptionCache::LoadResult DescriptionCache::Parse(const std::string& bytes) {
   return LoadResult::kLoaded;
 }
 
-DescriptionCache::LoadResult DescriptionCache::Load(const std::string& path) {
+DescriptionCache::LoadResult DescriptionCache::Load(const std::string& path, std::string& why) {
   archives_.clear();
-  if (!platform::PathExists(path)) return LoadResult::kMissing;
-  LineReader reader;
-  if (!reader.Open(path, FileMode::kBytes)) return LoadResult::kUnreadable;
   std::string bytes;
-  reader.ReadRest(bytes);
+  switch (platform::ReadKeptFile(path, bytes, why)) {
+    case platform::KeptFileRead::kMissing:
+      return LoadResult::kMissing;
+    case platform::KeptFileRead::kRefused:
+      return LoadResult::kRefused;
+    case platform::KeptFileRead::kUnreadable:
+      return LoadResult::kUnreadable;
+    case platform::KeptFileRead::kRead:
+      break;
+  }
   return Parse(bytes);
+}
+
+DescriptionCache::LoadResult DescriptionCache::Load(const std::string& path) {
+  std::string why;
+  return Load(path, why);
 }
 
 CachedArchive& DescriptionCache::Open(const std::string& archive_path,
@@ -198,11 +211,36 @@ bool DescriptionCache::Holds(const std::string& archive_path,
 
 std::string DescriptionCache::Serialize(const std::string& cache_path,
                                         const std::string& start_dir) const {
+  DescriptionCache now;
+  bool read = now.Load(cache_path) == LoadResult::kLoaded;
+  return SerializeOver(read ? &now : nullptr, start_dir);
+}
+
+bool DescriptionCache::Write(const std::string& cache_path, const std::string& start_dir,
+                             std::string& why) const {
+  why.clear();
+  // Held from the reading of what other runs wrote to the rename: the write of another area's
+  // run in between would be lost.
+  platform::KeptFileLock lock(cache_path, kLockWaitSeconds);
+  if (!lock.held()) {
+    why = lock.why();
+    return false;
+  }
+  DescriptionCache now;
+  LoadResult on_disk = now.Load(cache_path, why);
+  // What took the file's place meanwhile is not ours to replace.
+  if (on_disk == LoadResult::kRefused) return false;
+  why.clear();
+  std::string bytes = SerializeOver(on_disk == LoadResult::kLoaded ? &now : nullptr, start_dir);
+  return lock.Replace(bytes);
+}
+
+std::string DescriptionCache::SerializeOver(const DescriptionCache* on_disk,
+                                            const std::string& start_dir) const {
   // Other areas' entries from the file as it is now; what this run read at its start, when
   // the file cannot be read any more.
-  DescriptionCache now;
-  const std::map<std::string, CachedArchive>* others = &archives_;
-  if (now.Load(cache_path) == LoadResult::kLoaded) others = &now.archives_;
+  const std::map<std::string, CachedArchive>* others =
+      on_disk != nullptr ? &on_disk->archives_ : &archives_;
 
   std::map<std::string, const CachedArchive*> kept;
   std::map<std::string, bool> directory_exists;

@@ -34,9 +34,13 @@ struct CachedArchive {
 
 class DescriptionCache {
  public:
-  enum class LoadResult { kMissing, kLoaded, kDamaged, kOtherVersion, kUnreadable };
+  // kRefused: a file or place that another user could have made or changed (see
+  // platform::ReadKeptFile), never read.
+  enum class LoadResult { kMissing, kLoaded, kDamaged, kOtherVersion, kUnreadable, kRefused };
 
-  // Reads a cache file. Anything but kLoaded leaves the cache empty.
+  // Reads a cache file. Anything but kLoaded leaves the cache empty; `why` tells what was
+  // refused or could not be read.
+  LoadResult Load(const std::string& path, std::string& why);
   LoadResult Load(const std::string& path);
   // The archive's entry, emptied first when the archive or its recipe changed; marked as seen.
   CachedArchive& Open(const std::string& archive_path, const platform::FileIdentity& identity,
@@ -48,12 +52,19 @@ class DescriptionCache {
   // other directories that still exist, from the file as it is now (another area's run may
   // have written it meanwhile).
   std::string Serialize(const std::string& cache_path, const std::string& start_dir) const;
+  // Replaces the cache file with Serialize's bytes, under the lock that runs of other areas
+  // sharing the file take too, so that none writes another's fresh entries away. False when
+  // it was not replaced; `why` then says why, or is empty for a failed write.
+  bool Write(const std::string& cache_path, const std::string& start_dir, std::string& why) const;
   // Parses the bytes of a cache file into this cache.
   LoadResult Parse(const std::string& bytes);
 
   std::size_t size() const { return archives_.size(); }
 
  private:
+  // Serialize over the file's entries as read under the lock (nullptr: none could be read).
+  std::string SerializeOver(const DescriptionCache* on_disk, const std::string& start_dir) const;
+
   std::map<std::string, CachedArchive> archives_;  // by the archive's full path
 };
 

@@ -14,6 +14,12 @@ struct Run;
 // of it; far larger members are only ever a way to fill the disk.
 constexpr std::uint64_t kUnpackedFileLimit = 64ull << 20;
 
+// Whether an exit status of an unpacker that ran is an error of its own, after which what it
+// left under the member's name (a part, when TMPDIR filled up: 7-Zip 2, unzip 50) is not
+// the member: 2 and above, a signal included. unzip, 7-Zip, ARJ and RAR give 1 for a warning,
+// with the member whole.
+inline bool UnpackerFailed(int status) { return status >= 2; }
+
 // Extracts one member into TMPDIR; the unpacker's exit status, -1 when it could not start,
 // platform::kChildTimedOut when the time limit stopped it (nothing extracted is kept then,
 // nor anything that reached kUnpackedFileLimit).

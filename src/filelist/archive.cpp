@@ -25,10 +25,11 @@ const FormatEntry* MemberFormat(const Run& run, const std::string& member) {
 }
 
 // The archive's cache entry, or nullptr when there is no cache or the archive cannot be
-// looked up (it is then read as without a cache).
-CachedArchive* CacheEntry(Run& run, const std::string& name, const FormatEntry& entry) {
+// looked up (it is then read as without a cache). Taken before the archive is read, so that a
+// change while it is read shows as another identity on the next run.
+CachedArchive* CacheEntry(Run& run, const std::string& name, const FormatEntry& entry,
+                          platform::FileIdentity& identity) {
   if (!run.diz_cache || !run.area) return nullptr;
-  platform::FileIdentity identity;
   if (!run.area->Identity(name, identity)) return nullptr;
   return &run.diz_cache->Open(StartDirPath(run, name), identity,
                               ExtractionRecipe(entry.unpacker, entry.extract,
@@ -71,9 +72,15 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
   }
   if (entry.kind != FormatKind::kArchive) return 0;
 
-  CachedArchive* cached = CacheEntry(run, name, entry);
-  // What a worker already read of this archive, when one did.
+  platform::FileIdentity identity;
+  CachedArchive* cached = CacheEntry(run, name, entry, identity);
+  // What a worker already read of this archive, when one did. When the archive changed since
+  // (an upload completed, a replacement renamed in), that is not what the cache keeps under
+  // its identity now: the archive is read again.
   std::unique_ptr<ArchiveResult> ahead = run.prefetch ? run.prefetch->Take(name) : nullptr;
+  if (ahead && cached != nullptr && !(ahead->identified && ahead->identity == identity)) {
+    ahead.reset();
+  }
   for (const std::string& member : DescriptionMembers(run, name)) {
     // An unchanged archive gives what it gave last time, read from the same bytes.
     if (const CachedMember* known = cached != nullptr ? cached->Member(member) : nullptr) {
@@ -141,9 +148,13 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
       extracted = ExtractFromArchive(run, name, format_index, member);
       temp_path = run.settings.tmp_dir + member;
     }
-    if (extracted == -1 || extracted == platform::kChildTimedOut) {
+    // A file that a failed unpacker left may be cut: it is neither listed nor remembered.
+    bool failed_with_file =
+        UnpackerFailed(extracted) && platform::KindOf(temp_path) == platform::EntryKind::kFile;
+    if (failed_with_file) RemoveExtracted(temp_path);
+    if (extracted == -1 || extracted == platform::kChildTimedOut || failed_with_file) {
       if (cached != nullptr) cached->spoiled = true;
-      if (extracted == -1) {
+      if (extracted != platform::kChildTimedOut) {
         std::fputs(" Archiver error", stdout);
         run.report.ArchiverError(name, member, entry.unpacker);
       } else {

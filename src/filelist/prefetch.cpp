@@ -192,6 +192,11 @@ void ArchivePrefetch::Shared::Work() {
 std::unique_ptr<ArchiveResult> ArchivePrefetch::Shared::Read(const Job& job) {
   auto result = std::make_unique<ArchiveResult>();
   result->name = job.name;
+  // Before the first byte is read: the list keeps the result only for the archive as it is
+  // at the list's turn.
+  if (run->diz_cache && run->area) {
+    result->identified = run->area->Identity(job.name, result->identity);
+  }
   const Settings& settings = run->settings;
   const FormatEntry& entry = run->formats.entries[job.format];
   std::string archive_path = StartDirPath(*run, job.name);
@@ -248,6 +253,12 @@ std::unique_ptr<ArchiveResult> ArchivePrefetch::Shared::Read(const Job& job) {
     got.kind = MemberResult::Kind::kFile;
     got.file = member_dir + member;
     got.status = status;
+    // What a failed unpacker left is no member: the list's walk ends there, as it would with
+    // the list's own extraction.
+    if (UnpackerFailed(status) && platform::KindOf(got.file) == platform::EntryKind::kFile) {
+      result->members.push_back(std::move(got));
+      break;
+    }
     std::size_t used = ReadDescriptionFile(buffer, settings.terminators, got.file, member_format,
                                            ListCodePage(settings.index_cp));
     result->members.push_back(std::move(got));

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os.h"
+
 namespace lomarix {
 
 struct Run;
@@ -28,6 +30,9 @@ struct MemberResult {
 // with it.
 struct ArchiveResult {
   std::string name;
+  // The archive's identity before it was read (with a cache only).
+  bool identified = false;
+  platform::FileIdentity identity;
   std::vector<MemberResult> members;
   std::string job_dir;
   ~ArchiveResult();
