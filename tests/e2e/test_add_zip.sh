@@ -118,6 +118,26 @@ expect_rc 0
 expect_stdout "${BANNER}"$'Add diz mode:\nGAME.ZIP       Add Ok\n\nDescription added: 1\n'
 unzip -p "$AREA/GAME.ZIP" file_id.diz | cmp -s - <(printf 'Last words') || fail "last entry"
 
+# An archive holding the description under two letter cases: what -f reports is what a list
+# made afresh shows, with the built-in reader (which takes the exact name) and with unzip.
+for builtin in Y N; do
+  rm -rf "$AREA" && mkdir -p "$AREA"
+  printf 'Old upper\r\n' >"$WORK/src/FILE_ID.DIZ"
+  printf 'Old lower\r\n' >"$WORK/src/file_id.diz"
+  make_zip TWO.ZIP FILE_ID.DIZ file_id.diz
+  rm "$WORK/src/FILE_ID.DIZ" "$WORK/src/file_id.diz"
+  printf 'TWO.ZIP             New text\r\n' >"$AREA/files.bbs"
+  write_basic_config ALLIGN=21 "BUILTINREAD=$builtin" "EXCEPTFILE=FILES.*"
+  run_lomarix -f
+  expect_rc 0
+  expect_stdout "${BANNER}"$'Add diz mode:\nTWO.ZIP        Add Ok\n\nDescription added: 1\n'
+  expect_members "$AREA/TWO.ZIP" "FILE_ID.DIZ a.txt b.txt file_id.diz "
+  rm "$AREA/files.bbs"
+  run_lomarix
+  expect_rc 0
+  expect_file "$AREA/files.bbs" $'TWO.ZIP             New text\r\n'
+done
+
 # An empty list, and no list at all.
 : >"$AREA/files.bbs"
 run_lomarix -a

@@ -64,12 +64,15 @@ for row in "${cases[@]}"; do
   fi
 done
 
-# A member cut short by the dying unpacker is what the archive gave: it is taken as it is.
+# What an unpacker that dies leaves may be cut short: it is no description, the console says
+# archiver error, and the old list's text stays.
 make_good_area
+cp "$WORK/good.bbs" "$AREA/files.bbs"
 zip_config "$BIN/half-and-segv" 'EXCEPTFILE=FILES.*' 'SORTFILES=Y' | write_config
 run_lomarix
 expect_rc 0
-expect_file_crlf "$AREA/files.bbs" $'BROKEN.ZIP   half a descr\nEMPTY.ZIP    half a descr\nGAME.ZIP     half a descr\n'
+expect_same_file "$WORK/good.bbs" "$AREA/files.bbs"
+expect_stdout "${BANNER}"$'BROKEN.ZIP      Archiver errorOld\nEMPTY.ZIP       Archiver errorOld\nGAME.ZIP        Archiver errorOld\n\n Files: 3 / dized: 3\n'
 
 # A previous list of random bytes around two real entries: the backup keeps every byte, the
 # real entries keep their descriptions, and the new list holds one entry per file.

@@ -135,8 +135,10 @@ for builtin in N Y; do
   grep -q "$(head -c 20 "$WORK/same_length.diz" | tr -d '\r' | head -1 | cut -c1-10)" "$WORK/cached/files.bbs" ||
     fail "the replaced B.ZIP kept its old description"
 
-  # Rewritten in place, with the write time put back: the same inode, size and time.
-  in_both sh -c 'touch -r B.ZIP ref && printf "X" | dd of=B.ZIP bs=1 seek=50 conv=notrunc 2>/dev/null && touch -r ref B.ZIP && rm ref'
+  # Rewritten in place, with the write time put back: the same inode, size and time. The
+  # byte goes into the payload, which the unpacker does not check when it extracts the
+  # description (one that fails on a damaged description is read on every run).
+  in_both sh -c 'touch -r B.ZIP ref && at=$(grep -obUa "payload of" B.ZIP | cut -d: -f1) && printf "X" | dd of=B.ZIP bs=1 seek=$at conv=notrunc 2>/dev/null && touch -r ref B.ZIP && rm ref'
   compare_runs "BUILTINREAD=$builtin, rewritten in place"
   [ "$builtin" = N ] && expect_asked "B.ZIP file_id.diz"
   compare_runs "BUILTINREAD=$builtin, warm again"
