@@ -86,7 +86,7 @@ int ExtractMember(const ExtractRequest& request) {
   }
 
   int result = -1;
-  platform::ChildLimits limits{request.time_limit, kUnpackedFileLimit};
+  platform::ChildLimits limits{request.time_limit, kUnpackedFileLimit, kUnpackedJobLimit};
   if (request.in_worker || platform::kParallelChildren) {
     // The program's own directory and streams stay as they are: the child gets its working
     // directory and, hidden, the null device itself (beside other workers it must).
@@ -116,15 +116,12 @@ int ExtractMember(const ExtractRequest& request) {
   }
   if (!link.empty()) platform::DeleteFile(link);
 
-  // Cut by the time limit or the size limit, what was written is no description.
-  if (result == platform::kChildTimedOut || ReachedFileLimit(temp_path)) {
-    RemoveExtracted(temp_path);
-  }
+  // Cut by the time limit or a size limit, what was written is no description.
+  bool stopped = result == platform::kChildTimedOut || result == platform::kChildWroteTooMuch;
+  if (stopped || ReachedFileLimit(temp_path)) RemoveExtracted(temp_path);
   std::vector<std::string> variants = CaseVariants(tmp_dir, member);
   for (const std::string& other : variants) {
-    if (result == platform::kChildTimedOut || ReachedFileLimit(tmp_dir + other)) {
-      RemoveExtracted(tmp_dir + other);
-    }
+    if (stopped || ReachedFileLimit(tmp_dir + other)) RemoveExtracted(tmp_dir + other);
   }
 
   // An uploaded archive may hold its description as a symbolic link (to any file of this

@@ -13,6 +13,9 @@ struct Run;
 // The most an unpacker may write into one file. A description is read from at most 16 KiB
 // of it; far larger members are only ever a way to fill the disk.
 constexpr std::uint64_t kUnpackedFileLimit = 64ull << 20;
+// The most one extraction may write in all: an archive can hold the member under many
+// letter cases, each a file just below the limit.
+constexpr std::uint64_t kUnpackedJobLimit = 64ull << 20;
 
 // Whether an exit status of an unpacker that ran is an error of its own, after which what it
 // left under the member's name (a part, when TMPDIR filled up: 7-Zip 2, unzip 50) is not
@@ -21,8 +24,9 @@ constexpr std::uint64_t kUnpackedFileLimit = 64ull << 20;
 inline bool UnpackerFailed(int status) { return status >= 2; }
 
 // Extracts one member into TMPDIR; the unpacker's exit status, -1 when it could not start,
-// platform::kChildTimedOut when the time limit stopped it (nothing extracted is kept then,
-// nor anything that reached kUnpackedFileLimit).
+// platform::kChildTimedOut when the time limit stopped it, platform::kChildWroteTooMuch when
+// it was stopped at kUnpackedJobLimit (nothing extracted is kept then, nor anything that
+// reached kUnpackedFileLimit).
 int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_index,
                        const std::string& member);
 

@@ -213,6 +213,9 @@ std::vector<std::string> RegularFilesIn(const std::string& dir);
 struct ChildLimits {
   unsigned seconds = 60;          // then its whole process group is killed; 0: no limit
   std::uint64_t file_bytes = 0;   // largest file it may write; 0: no limit of ours
+  // What it may add to its working directory in all, its files and those below counted
+  // together; then its whole process group is killed. 0: no limit.
+  std::uint64_t written_bytes = 0;
 };
 
 // For a child started by one of several threads at once, where the program's own working
@@ -243,6 +246,8 @@ void LeaveTerminatingSignalsToMainThread();
 
 // RunProgram's result when the time limit ended the child.
 constexpr int kChildTimedOut = -2;
+// RunProgram's result when the child was ended for what it wrote in all (written_bytes).
+constexpr int kChildWroteTooMuch = -3;
 
 // Names of every entry of a directory but "." and "..", as stored, in directory order.
 std::vector<std::string> EntriesIn(const std::string& dir);
@@ -312,7 +317,8 @@ class DirectoryLock {
 // Runs a program synchronously: argv[0] is the program path (no search of the command path;
 // a relative one resolves against the working directory). Never through a shell.
 // Returns the exit status, 128 + the signal number when the child was killed, -1 when it
-// could not be started, and kChildTimedOut.
+// could not be started, kChildTimedOut and kChildWroteTooMuch. The limits are the child's
+// alone: nothing of the program's own changes while it starts.
 int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits);
 // The same with the child's own working directory and output (see kParallelChildren).
 int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,

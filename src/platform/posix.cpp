@@ -1,5 +1,6 @@
 // The platform services on POSIX (Linux).
 #include "platform/os.h"
+#include "platform/posix_children.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -206,6 +206,9 @@ void StartSignalWatch() {
   sigemptyset(&action.sa_mask);
   for (int sig : kTerminatingSignals) sigaddset(&action.sa_mask, sig);
   for (int sig : kTerminatingSignals) sigaction(sig, &action, nullptr);
+  // A write past a file-size limit set from outside fails as a full disk does, and is
+  // reported as such, rather than ending the program before it has cleaned up.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void CatchTerminatingSignals() {
@@ -217,6 +220,11 @@ int saved_stdout = -1;
 int saved_stderr = -1;
 
 }  // namespace
+
+void CatchSignalsBeforeChildren() { CatchTerminatingSignals(); }
+bool EndingOnSignal() { return g_terminating.load() != 0; }
+void NoteChild(pid_t pid) { AddChild(pid); }
+void ForgetChild(pid_t pid) { DropChild(pid); }
 
 std::string CurrentDir() {
   std::vector<char> buffer(PATH_MAX);
@@ -838,142 +846,6 @@ LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds) {
     struct timespec pause = {0, 100 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
-}
-
-namespace {
-
-// Serialises the moments in which the program's own file-size limit is lowered for a child.
-std::mutex g_limit_mutex;
-
-long long MonotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Waits for the child's end until the deadline; false when the time ran out first.
-bool WaitForExit(pid_t pid, long long deadline_ms) {
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  bool ended = false;
-  for (;;) {
-    long long left = deadline_ms < 0 ? -1 : deadline_ms - MonotonicMs();
-    if (deadline_ms >= 0 && left <= 0) break;
-    if (pidfd >= 0) {
-      pollfd wait_for{pidfd, POLLIN, 0};
-      int ready = poll(&wait_for, 1, left < 0 || left > INT_MAX ? -1 : static_cast<int>(left));
-      if (ready > 0) {
-        ended = true;
-        break;
-      }
-      if (ready < 0 && errno != EINTR) {
-        close(pidfd);
-        pidfd = -1;
-      }
-    } else {
-      // Kernels before 5.3 have no process descriptors: look every few milliseconds.
-      siginfo_t info{};
-      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-          info.si_pid == pid) {
-        ended = true;
-        break;
-      }
-      timespec pause_for{0, 5 * 1000 * 1000};
-      nanosleep(&pause_for, nullptr);
-    }
-  }
-  if (pidfd >= 0) close(pidfd);
-  return ended;
-}
-
-}  // namespace
-
-int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) {
-  return RunProgram(argv, limits, ChildPlace());
-}
-
-int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
-               const ChildPlace& place) {
-  if (argv.empty() || argv[0].empty()) return -1;
-  CatchTerminatingSignals();
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-
-  // The child gets nothing of ours: standard input from the null device (a password prompt
-  // reads end of file instead of our input), a session of its own without a controlling
-  // terminal (no prompt on /dev/tty), no descriptor beyond 0, 1 and 2, default signals.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                      POSIX_SPAWN_SETSIGDEF);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGCHLD}) {
-    sigaddset(&defaults, sig);
-  }
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, kNullDevice, O_RDONLY, 0);
-  if (place.quiet) {
-    posix_spawn_file_actions_addopen(&actions, 1, kNullDevice, O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, kNullDevice, O_WRONLY, 0);
-  }
-  if (!place.working_dir.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, place.working_dir.c_str());
-  }
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-  // A child that shares our console writes after what we wrote.
-  if (!place.quiet) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-  }
-  pid_t pid = 0;
-  int spawned;
-  {
-    // posix_spawn has no file-size limit of its own; the child inherits ours, lowered only
-    // for the instant of the start.
-    std::lock_guard<std::mutex> lock(g_limit_mutex);
-    rlimit saved{};
-    bool lowered = false;
-    if (limits.file_bytes > 0 && getrlimit(RLIMIT_FSIZE, &saved) == 0) {
-      rlimit child = saved;
-      if (child.rlim_cur == RLIM_INFINITY || child.rlim_cur > limits.file_bytes) {
-        child.rlim_cur = static_cast<rlim_t>(limits.file_bytes);
-      }
-      lowered = setrlimit(RLIMIT_FSIZE, &child) == 0;
-    }
-    // glibc's posix_spawn reports a failed exec as its result, so "not started" is exact.
-    // Once the program ends on a signal, a worker thread starts nothing more.
-    spawned = g_terminating.load()
-                  ? EAGAIN
-                  : posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-    if (lowered) setrlimit(RLIMIT_FSIZE, &saved);
-    if (spawned == 0) AddChild(pid);
-    if (spawned == 0 && g_terminating.load()) kill(-pid, SIGKILL);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (spawned != 0) return -1;
-
-  long long deadline = limits.seconds > 0 ? MonotonicMs() + 1000LL * limits.seconds : -1;
-  bool timed_out = !WaitForExit(pid, deadline);
-  // The child is in a process group of its own: whatever it started goes with it.
-  if (timed_out) kill(-pid, SIGKILL);
-  DropChild(pid);
-  int status = 0;
-  pid_t got;
-  while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  if (got < 0) return -1;
-  if (timed_out) return kChildTimedOut;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return 0;
 }
 
 void HideStandardStreams() {

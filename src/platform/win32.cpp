@@ -908,12 +908,16 @@ constexpr DWORD kFileLimitPollMs = 20;
 // A child ended at the file limit counts as failed, as one killed by SIGXFSZ does on POSIX.
 constexpr int kChildStoppedBySize = 128 + 25;
 
-// True when a file of the working directory has reached the given size.
-bool WorkingDirHolds(std::uint64_t bytes) {
+// The files of the working directory: the largest one's size and all of them together.
+struct WorkingDirFiles {
+  std::uint64_t largest = 0;
+  std::uint64_t total = 0;
+};
+WorkingDirFiles LookAtWorkingDir() {
+  WorkingDirFiles files;
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileW(L"*", &entry);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  bool reached = false;
+  if (search == INVALID_HANDLE_VALUE) return files;
   do {
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     // The directory's own record of the size lags behind a file still open for writing on
@@ -921,10 +925,11 @@ bool WorkingDirHolds(std::uint64_t bytes) {
     WIN32_FILE_ATTRIBUTE_DATA now;
     if (!GetFileAttributesExW(entry.cFileName, GetFileExInfoStandard, &now)) continue;
     std::uint64_t size = (static_cast<std::uint64_t>(now.nFileSizeHigh) << 32) | now.nFileSizeLow;
-    reached = size >= bytes;
-  } while (!reached && FindNextFileW(search, &entry));
+    if (size > files.largest) files.largest = size;
+    files.total += size;
+  } while (FindNextFileW(search, &entry));
   FindClose(search);
-  return reached;
+  return files;
 }
 
 }  // namespace
@@ -995,9 +1000,12 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) 
   };
   const ULONGLONG start = GetTickCount64();
   const ULONGLONG limit_ms = static_cast<ULONGLONG>(limits.seconds) * 1000;
+  const bool watch = limits.file_bytes > 0 || limits.written_bytes > 0;
+  // What was there before is not counted against what the child writes.
+  const std::uint64_t baseline = limits.written_bytes > 0 ? LookAtWorkingDir().total : 0;
   for (;;) {
     DWORD slice = INFINITE;
-    if (limits.file_bytes > 0) slice = kFileLimitPollMs;
+    if (watch) slice = kFileLimitPollMs;
     if (limits.seconds > 0) {
       ULONGLONG spent = GetTickCount64() - start;
       DWORD left = spent >= limit_ms ? 0 : static_cast<DWORD>(limit_ms - spent);
@@ -1008,9 +1016,16 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) 
       end_job();
       return kChildTimedOut;
     }
-    if (limits.file_bytes > 0 && WorkingDirHolds(limits.file_bytes)) {
+    if (!watch) continue;
+    WorkingDirFiles files = LookAtWorkingDir();
+    if (limits.file_bytes > 0 && files.largest >= limits.file_bytes) {
       end_job();
       return kChildStoppedBySize;
+    }
+    if (limits.written_bytes > 0 && files.total > baseline &&
+        files.total - baseline > limits.written_bytes) {
+      end_job();
+      return kChildWroteTooMuch;
     }
   }
   forget_child();

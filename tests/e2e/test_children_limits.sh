@@ -2,7 +2,7 @@
 # terminal, no descriptor of ours, a time limit that kills its whole process group, and (the
 # unpackers) a bound on what it may write. Encrypted archives never make a run wait.
 source "$(dirname "$0")/lib.sh" "$@"
-need_tool zip unzip 7z script timeout
+need_tool zip unzip 7z arj python3 script timeout
 ulimit -c 0
 
 # No case waits on a child longer than this.
@@ -186,5 +186,105 @@ expect_rc 0
 expect_stdout "${BANNER}"$'BOMB.ZIP       Ok\n\n Files: 1 / dized: 1\n'
 expect_file "$AREA/files.bbs" $'BOMB.ZIP     The real description\r\n'
 [ -z "$(ls -A "$WORK/tmp")" ] || fail "left in TMPDIR: $(ls -A "$WORK/tmp")"
+
+# --- The limits are the children's alone: with workers starting unpackers while the list is
+# written, the program's own writes past 64 MiB go on, to a console appended to a log already
+# that long (a sparse file) and to a list that grows past it. Console and list are those of
+# one worker, and nothing is left in the temporary directory.
+printf 'Hello arj\r\n' >"$WORK/src/file_id.diz"
+rm -f "$WORK/src/HELLO.ARJ"
+(cd "$WORK/src" && arj a -y HELLO.ARJ file_id.diz >/dev/null)
+# Archives with long-named files between them, whose console lines are long; then 4,100
+# files described in descript.ion with 16 KiB each, and archives between such files.
+areas() {
+  python3 - "$WORK/src/HELLO.ARJ" "$WORK/console" "$WORK/list" <<'PY'
+import os, sys
+archive = open(sys.argv[1], 'rb').read()
+os.makedirs(sys.argv[2]); os.makedirs(sys.argv[3])
+for i in range(200):
+    open('%s/B%04d.ARJ' % (sys.argv[2], i), 'wb').write(archive)
+    open('%s/B%04d%s' % (sys.argv[2], i, 'x' * 200), 'w').close()
+text = ('\r\n' + ' ' * 13).join(['x' * 70] * 195)
+with open(sys.argv[3] + '/descript.ion', 'w', newline='') as ion:
+    for name in ['A%04d' % i for i in range(4100)] + ['B%04d.TXT' % i for i in range(300)]:
+        open(sys.argv[3] + '/' + name, 'w').close()
+        ion.write('%-13s%s\r\n' % (name, text))
+for i in range(300):
+    open('%s/B%04d.ARJ' % (sys.argv[3], i), 'wb').write(archive)
+PY
+}
+areas
+mkdir -p "$WORK/ptmp"
+for case in console list; do
+  for workers in 1 4; do
+    config_with 'SORTFILES=Y' "WORKERS=$workers"
+    rm -f "$WORK/$case/files.bbs"
+    truncate -s 65M "$WORK/log"
+    (cd "$WORK/$case" && TMPDIR="$WORK/ptmp" "$BIN/lomarix" >>"$WORK/log" 2>"$WORK/stderr")
+    RC=$?
+    expect_rc 0
+    tail -c +$((65 * 1048576 + 1)) "$WORK/log" >"$WORK/console.$workers"
+    mv "$WORK/$case/files.bbs" "$WORK/list.$workers"
+    [ -z "$(ls -A "$WORK/ptmp")" ] || fail "$case, $workers workers: left in TMPDIR: $(ls -A "$WORK/ptmp")"
+  done
+  expect_same_file "$WORK/console.1" "$WORK/console.4"
+  expect_same_file "$WORK/list.1" "$WORK/list.4"
+  [ $case = console ] && count=200 || count=4700
+  grep -q "Files: $count / dized: $count" "$WORK/console.4" || fail "$case: $(tail -n 1 "$WORK/console.4")"
+done
+rm -rf "$WORK/console" "$WORK/list" "$WORK/log" "$WORK"/list.* "$WORK"/console.*
+
+# --- What one extraction may write in all: an ARJ holding file_id.diz under eight letter
+# cases, 63 MiB of zeros each (a 10 KiB upload), is stopped at 64 MiB; what it wrote goes
+# unread and the next ALTDIZ name gives the description. With one worker and with four, in a
+# TMPDIR on a tmpfs of 300 MiB where one can be mounted.
+rm -rf "$WORK/arj" && mkdir -p "$WORK/arj"
+truncate -s 63M "$WORK/arj/file_id.diz"
+printf 'The real description\r\n' >"$WORK/arj/desc.sdi"
+(cd "$WORK/arj" && arj a -y ONE.ARJ file_id.diz desc.sdi >/dev/null)
+# The first member stored once under each name given, then the others.
+python3 - "$WORK/arj/ONE.ARJ" "$WORK/arj/CASES.ARJ" file_id.diz FILE_ID.DIZ File_id.diz \
+  fILE_ID.DIZ FIle_id.diz fiLE_ID.DIZ FILe_id.diz filE_ID.DIZ <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+def read_block(at):
+    size = struct.unpack_from('<H', data, at + 2)[0]
+    return (None, at) if size == 0 else (data[at + 4:at + 4 + size], at + 4 + size + 6)
+def block(basic, payload=b''):
+    return (b'\x60\xea' + struct.pack('<H', len(basic)) + basic +
+            struct.pack('<I', zlib.crc32(basic)) + b'\0\0' + payload)
+main, at = read_block(0)
+members = []
+while True:
+    basic, body = read_block(at)
+    if basic is None:
+        break
+    packed = struct.unpack_from('<I', basic, 12)[0]
+    members.append((basic, data[body:body + packed]))
+    at = body + packed
+out = block(main)
+for name in sys.argv[3:]:
+    renamed = bytearray(members[0][0])
+    renamed[renamed[0]:renamed[0] + len(name)] = name.encode()
+    out += block(bytes(renamed), members[0][1])
+for basic, payload in members[1:]:
+    out += block(basic, payload)
+open(sys.argv[2], 'wb').write(out + b'\x60\xea\0\0')
+PY
+rm -rf "$AREA" "$WORK/tmp" && mkdir -p "$AREA" "$WORK/tmp"
+chmod 700 "$WORK/tmp"
+cp "$WORK/arj/CASES.ARJ" "$AREA/"
+rm -rf "$WORK/arj"
+mounted=0
+mount -t tmpfs -o size=300m,mode=0700 lomarix-tmp "$WORK/tmp" 2>/dev/null && mounted=1
+for workers in 1 4; do
+  config_with 'ALTDIZ=desc.sdi' "TMPDIR=$WORK/tmp" "WORKERS=$workers"
+  run_lomarix
+  expect_rc 0
+  expect_stdout "${BANNER}"$'CASES.ARJ      Ok\n\n Files: 1 / dized: 1\n'
+  expect_file "$AREA/files.bbs" $'CASES.ARJ    The real description\r\n'
+  [ -z "$(ls -A "$WORK/tmp")" ] || fail "$workers workers: left in TMPDIR: $(ls -A "$WORK/tmp")"
+done
+[ "$mounted" = 1 ] && umount "$WORK/tmp"
 
 finish
