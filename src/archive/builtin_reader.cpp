@@ -3,8 +3,13 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+
+#include "platform/os.h"
 
 #include "util/text_lines.h"
 
@@ -122,12 +127,62 @@ Match MatchName(const char* stored, const std::string& member) {
   return EqualIgnoringCase(stored, member.data(), length) ? Match::kCase : Match::kNone;
 }
 
-enum class DataResult { kRead, kDamaged, kUnsupported, kEncrypted };
+// What one read has spent of its ReadLimits. Checked between headers, for every block of
+// data decoded and for every read of the archive's own bytes.
+class Bounds {
+ public:
+  explicit Bounds(const ReadLimits& limits)
+      : timed_(limits.seconds > 0),
+        deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds)),
+        budget_(limits.decoded_bytes) {}
+  void Decoded(std::size_t bytes) { decoded_ += bytes; }
+  // True from the moment either bound is passed on.
+  bool Spent() {
+    if (!stopped_ && ((budget_ > 0 && decoded_ > budget_) ||
+                      (timed_ && std::chrono::steady_clock::now() >= deadline_))) {
+      stopped_ = true;
+    }
+    return stopped_;
+  }
+  bool stopped() const { return stopped_; }
+
+ private:
+  bool timed_;
+  std::chrono::steady_clock::time_point deadline_;
+  std::uint64_t budget_;
+  std::uint64_t decoded_ = 0;
+  bool stopped_ = false;
+};
+
+enum class DataResult { kRead, kDamaged, kUnsupported, kEncrypted, kStopped };
+
+// Reads the rest of the current member and drops it, block by block, so that what passing
+// over it decodes is counted and bounded: where libarchive skips a member by decoding it
+// (a solid 7-Zip block, a compressed tar), it would do so in one call that nothing stops.
+// libarchive 3.6.2 also fails to skip a 7-Zip member whose size is a multiple of 64 KiB.
+DataResult DrainData(struct archive* a, Bounds& bounds) {
+  for (;;) {
+    if (bounds.Spent()) return DataResult::kStopped;
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    int r = archive_read_data_block(a, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) return DataResult::kRead;
+    if (r < ARCHIVE_WARN) return bounds.stopped() ? DataResult::kStopped : DataResult::kDamaged;
+    bounds.Decoded(size);
+  }
+}
+
+// Whether passing over a member of this archive would decode it (see DrainData).
+bool PassingOverDecodes(struct archive* a) {
+  return (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_7ZIP ||
+         archive_filter_count(a) > 1;
+}
 
 // Reads at most `cap` bytes of the current member; the declared size only sizes the first
 // allocation, never the read.
 DataResult ReadData(struct archive* a, struct archive_entry* entry, std::size_t cap,
-                    MemberRead& out) {
+                    Bounds& bounds, MemberRead& out) {
   out.bytes.clear();
   out.cut = false;
   if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
@@ -136,12 +191,15 @@ DataResult ReadData(struct archive* a, struct archive_entry* entry, std::size_t 
   }
   char chunk[16384];
   for (;;) {
+    if (bounds.Spent()) return DataResult::kStopped;
     la_ssize_t got = archive_read_data(a, chunk, sizeof chunk);
     if (got == 0) return DataResult::kRead;
     if (got < 0) {
+      if (bounds.stopped()) return DataResult::kStopped;
       if (archive_entry_is_encrypted(entry)) return DataResult::kEncrypted;
       return IsUnsupportedMethod(a) ? DataResult::kUnsupported : DataResult::kDamaged;
     }
+    bounds.Decoded(static_cast<std::size_t>(got));
     std::size_t room = cap - out.bytes.size();
     if (static_cast<std::size_t>(got) >= room) {
       out.bytes.append(chunk, room);
@@ -156,17 +214,36 @@ DataResult ReadData(struct archive* a, struct archive_entry* entry, std::size_t 
 // A header that libarchive cannot read at all is damage, but it may take a few tries.
 constexpr int kHeaderRetries = 16;
 
-// `opened` tells whether libarchive took the input for an archive at all.
-MemberRead Walk(struct archive* a, const std::string& member, std::size_t cap, bool& opened) {
+MemberRead Stopped() {
+  MemberRead stopped;
+  stopped.status = MemberStatus::kStopped;
+  return stopped;
+}
+
+// `opened` tells whether libarchive took the input for an archive at all. With `drain`, the
+// members passed over are read where passing over them decodes them; `drain_failed` tells
+// that one of them could not be, which passing over it might not have minded.
+MemberRead Walk(struct archive* a, const std::string& member, std::size_t cap, Bounds& bounds,
+                bool drain, bool& opened, bool& drain_failed) {
   opened = true;
+  drain_failed = false;
   MemberRead candidate;  // the first readable member that matches ignoring case
   bool have_candidate = false;
   bool cannot_handle = false;
   bool any_header = false;
   int retries = 0;
+  // Drops the rest of a member passed over; false when the walk cannot go on.
+  auto pass_over = [&]() {
+    if (!drain || !PassingOverDecodes(a)) return true;
+    DataResult drained = DrainData(a, bounds);
+    if (drained == DataResult::kDamaged) drain_failed = true;
+    return drained == DataResult::kRead;
+  };
   for (;;) {
+    if (bounds.Spent()) return Stopped();
     struct archive_entry* entry = nullptr;
     int r = archive_read_next_header(a, &entry);
+    if (bounds.stopped()) return Stopped();
     if (r == ARCHIVE_EOF) break;
     if (r == ARCHIVE_RETRY || r == ARCHIVE_FAILED) {
       if (++retries > kHeaderRetries) break;
@@ -185,17 +262,20 @@ MemberRead Walk(struct archive* a, const std::string& member, std::size_t cap, b
       break;
     }
     any_header = true;
+    // An encrypted member cannot be read without its password: libarchive passes over it.
+    if (archive_entry_is_encrypted(entry)) continue;
     Match match = MatchName(archive_entry_pathname(entry), member);
-    if (match == Match::kNone || (match == Match::kCase && have_candidate)) continue;
     // Directories, links, devices and hard links yield nothing: only a plain file's bytes.
-    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
+    if (match == Match::kNone || (match == Match::kCase && have_candidate) ||
+        archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
         archive_entry_symlink(entry) != nullptr) {
+      if (!pass_over()) break;
       continue;
     }
-    if (archive_entry_is_encrypted(entry)) continue;
 
     MemberRead read;
-    DataResult result = ReadData(a, entry, cap, read);
+    DataResult result = ReadData(a, entry, cap, bounds, read);
+    if (result == DataResult::kStopped) return Stopped();
     if (result == DataResult::kUnsupported) {
       cannot_handle = true;
       if (match == Match::kExact) break;
@@ -210,32 +290,103 @@ MemberRead Walk(struct archive* a, const std::string& member, std::size_t cap, b
     if (match == Match::kExact) return read;
     candidate = std::move(read);
     have_candidate = true;
+    // What lies beyond the cap is passed over too.
+    if (candidate.cut && !pass_over()) break;
   }
+  if (bounds.stopped()) return Stopped();
   if (have_candidate) return candidate;
   MemberRead none;
   if (cannot_handle) none.status = MemberStatus::kCannotHandle;
   return none;
 }
 
+// The archive's bytes for libarchive, read by us so that a read that has spent its time
+// ends there (libarchive's own reader would go on).
+struct Input {
+  std::FILE* file = nullptr;
+  Bounds* bounds = nullptr;
+  std::int64_t size = 0;
+  char buffer[16384];
+};
+
+la_ssize_t ReadInput(struct archive* a, void* data, const void** block) {
+  auto* input = static_cast<Input*>(data);
+  if (input->bounds->Spent()) {
+    archive_set_error(a, -1, "Stopped");
+    return -1;
+  }
+  std::size_t got = std::fread(input->buffer, 1, sizeof input->buffer, input->file);
+  if (got == 0 && std::ferror(input->file)) {
+    archive_set_error(a, -1, "Read error");
+    return -1;
+  }
+  *block = input->buffer;
+  return static_cast<la_ssize_t>(got);
+}
+
+la_int64_t SeekInput(struct archive*, void* data, la_int64_t offset, int whence) {
+  auto* input = static_cast<Input*>(data);
+  if (input->bounds->Spent()) return ARCHIVE_FATAL;
+  if (std::fseek(input->file, static_cast<long>(offset), whence) != 0) return ARCHIVE_FATAL;
+  return std::ftell(input->file);
+}
+
+// Forward within the file only; 0 lets libarchive read what it wanted to skip.
+la_int64_t SkipInput(struct archive*, void* data, la_int64_t request) {
+  auto* input = static_cast<Input*>(data);
+  if (input->bounds->Spent()) return 0;
+  long at = std::ftell(input->file);
+  if (at < 0 || request <= 0 || request > input->size - at) return 0;
+  if (std::fseek(input->file, static_cast<long>(request), SEEK_CUR) != 0) return 0;
+  return request;
+}
+
+bool OpenInput(struct archive* a, Input& input) {
+  archive_read_set_read_callback(a, ReadInput);
+  archive_read_set_seek_callback(a, SeekInput);
+  archive_read_set_skip_callback(a, SkipInput);
+  archive_read_set_callback_data(a, &input);
+  return archive_read_open1(a) == ARCHIVE_OK;
+}
+
 }  // namespace
 
 MemberRead ReadArchiveMember(const std::string& archive_path, const std::string& member,
-                             std::size_t cap) {
+                             const ReadLimits& limits, std::size_t cap) {
   const FormatGuess* guess = GuessFromName(archive_path);
+  Bounds bounds(limits);
+  bool drain = true;
   for (;;) {
     MemberRead result;
     bool opened = false;
-    struct archive* a = NewReader(guess);
+    bool drain_failed = false;
+    auto input = std::make_unique<Input>();
+    input->bounds = &bounds;
+    input->file = platform::OpenForReading(archive_path);
+    struct archive* a = input->file != nullptr ? NewReader(guess) : nullptr;
     if (a == nullptr) {
+      if (input->file != nullptr) std::fclose(input->file);
       result.status = MemberStatus::kCannotHandle;
       return result;
     }
-    if (archive_read_open_filename(a, archive_path.c_str(), 16384) == ARCHIVE_OK) {
-      result = Walk(a, member, cap, opened);
+    // Our reads are as large as libarchive's blocks: no second buffer.
+    std::setvbuf(input->file, nullptr, _IONBF, 0);
+    if (std::fseek(input->file, 0, SEEK_END) == 0) input->size = std::ftell(input->file);
+    std::rewind(input->file);
+    if (OpenInput(a, *input)) {
+      result = Walk(a, member, cap, bounds, drain, opened, drain_failed);
     } else {
-      result.status = MemberStatus::kCannotHandle;
+      result.status = bounds.stopped() ? MemberStatus::kStopped : MemberStatus::kCannotHandle;
     }
     archive_read_free(a);
+    std::fclose(input->file);
+    if (result.status == MemberStatus::kStopped) return result;
+    // A member that could not be read where it was passed over: once more without reading
+    // such members, as libarchive passes over them itself.
+    if (drain_failed && result.status != MemberStatus::kFound) {
+      drain = false;
+      continue;
+    }
     // Not what its name says: every format gets its chance before the unpacker.
     if (opened || guess == nullptr) return result;
     guess = nullptr;
@@ -243,18 +394,21 @@ MemberRead ReadArchiveMember(const std::string& archive_path, const std::string&
 }
 
 MemberRead ReadArchiveMemberFromMemory(const void* data, std::size_t size,
-                                       const std::string& member, std::size_t cap) {
+                                       const std::string& member, std::size_t cap,
+                                       const ReadLimits& limits) {
   MemberRead result;
   struct archive* a = NewReader(nullptr);
   if (a == nullptr) {
     result.status = MemberStatus::kCannotHandle;
     return result;
   }
+  Bounds bounds(limits);
   bool opened = false;
+  bool drain_failed = false;
   if (archive_read_open_memory(a, data, size) != ARCHIVE_OK) {
     result.status = MemberStatus::kCannotHandle;
   } else {
-    result = Walk(a, member, cap, opened);
+    result = Walk(a, member, cap, bounds, true, opened, drain_failed);
   }
   archive_read_free(a);
   return result;

@@ -14,16 +14,34 @@ namespace lomarix {
 constexpr std::size_t kBuiltinMemberCap = 4u << 20;
 
 enum class MemberStatus {
-  kFound,        // bytes holds the member (its first kBuiltinMemberCap bytes)
-  kNothing,      // no such member, or one that must not be read: the next name is tried
-  kCannotHandle  // libarchive cannot open the archive or decode the member: use the unpacker
+  kFound,         // bytes holds the member (its first kBuiltinMemberCap bytes)
+  kNothing,       // no such member, or one that must not be read: the next name is tried
+  kCannotHandle,  // libarchive cannot open the archive or decode the member: use the unpacker
+  kStopped        // the read ran out of its time or of the bytes it may decode
 };
+
+// What one read may cost, as an unpacker may run for TIMELIMIT: the seconds, and the bytes
+// decoded to reach the member and read it (an upload of a few KiB can decode to gigabytes
+// before the member). 0: no bound.
+struct ReadLimits {
+  unsigned seconds = 0;
+  std::uint64_t decoded_bytes = 0;
+};
+// The bytes a read may decode for each second of TIMELIMIT: far more than a real archive
+// needs in that time, so that an attack is stopped in less.
+constexpr std::uint64_t kBuiltinDecodedPerSecond = 64ull << 20;
+inline ReadLimits BuiltinReadLimits(unsigned time_limit) {
+  return ReadLimits{time_limit, time_limit * kBuiltinDecodedPerSecond};
+}
 
 struct MemberRead {
   MemberStatus status = MemberStatus::kNothing;
   std::string bytes;
   bool cut = false;  // the member was longer than the cap
 };
+
+// The program the run report names when the built-in reader was stopped.
+constexpr const char* kBuiltinReaderName = "built-in";
 
 // False in a build without libarchive (the Windows program): there every read answers
 // kCannotHandle and the unpackers do the work.
@@ -33,11 +51,13 @@ bool BuiltinReaderAvailable();
 // else the first one that equals it ignoring the case of a to z. Encrypted, damaged and
 // non-regular members (directories, links, devices) give kNothing.
 MemberRead ReadArchiveMember(const std::string& archive_path, const std::string& member,
+                             const ReadLimits& limits = ReadLimits(),
                              std::size_t cap = kBuiltinMemberCap);
 // The same over an archive held in memory (tests and fuzzing).
 MemberRead ReadArchiveMemberFromMemory(const void* data, std::size_t size,
                                        const std::string& member,
-                                       std::size_t cap = kBuiltinMemberCap);
+                                       std::size_t cap = kBuiltinMemberCap,
+                                       const ReadLimits& limits = ReadLimits());
 
 // The members of an archive, for checking what a packer made of it.
 struct ArchiveMember {

@@ -6,13 +6,15 @@ namespace lomarix {
 
 bool BuiltinReaderAvailable() { return false; }
 
-MemberRead ReadArchiveMember(const std::string&, const std::string&, std::size_t) {
+MemberRead ReadArchiveMember(const std::string&, const std::string&, const ReadLimits&,
+                             std::size_t) {
   MemberRead read;
   read.status = MemberStatus::kCannotHandle;
   return read;
 }
 
-MemberRead ReadArchiveMemberFromMemory(const void*, std::size_t, const std::string&, std::size_t) {
+MemberRead ReadArchiveMemberFromMemory(const void*, std::size_t, const std::string&, std::size_t,
+                                       const ReadLimits&) {
   MemberRead read;
   read.status = MemberStatus::kCannotHandle;
   return read;

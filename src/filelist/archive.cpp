@@ -98,20 +98,31 @@ std::uint16_t DescriptionFromFormat(Run& run, const std::string& name, std::uint
     MemberResult* done = ahead ? ahead->Find(member) : nullptr;
     if (done != nullptr) done->taken = true;
     bool read_by_reader = done != nullptr && (done->kind == MemberResult::Kind::kNothing ||
-                                              done->kind == MemberResult::Kind::kBytes);
+                                              done->kind == MemberResult::Kind::kBytes ||
+                                              done->kind == MemberResult::Kind::kStopped);
     if (run.settings.builtin_read && (done == nullptr || read_by_reader)) {
       MemberRead read;
       if (done != nullptr) {
-        read.status = done->kind == MemberResult::Kind::kNothing ? MemberStatus::kNothing
-                                                                 : MemberStatus::kFound;
+        read.status = done->kind == MemberResult::Kind::kNothing   ? MemberStatus::kNothing
+                      : done->kind == MemberResult::Kind::kStopped ? MemberStatus::kStopped
+                                                                   : MemberStatus::kFound;
         read.bytes = std::move(done->bytes);
         read.cut = done->cut;
       } else {
-        read = ReadArchiveMember(StartDirPath(run, name), member);
+        read = ReadArchiveMember(StartDirPath(run, name), member,
+                               BuiltinReadLimits(run.settings.time_limit));
       }
       if (read.status == MemberStatus::kNothing) {
         if (cached != nullptr) cached->Remember(member, false, std::string());
         continue;
+      }
+      // Stopped as an unpacker is at its time limit, and told the same way.
+      if (read.status == MemberStatus::kStopped) {
+        if (cached != nullptr) cached->spoiled = true;
+        std::printf(" Archiver stopped after %u s", run.settings.time_limit);
+        run.report.TimeLimit(name, member, kBuiltinReaderName, run.settings.time_limit);
+        run.description.line_count = 0;
+        return kArchiverNotStarted;
       }
       if (read.status == MemberStatus::kFound) {
         if (cached != nullptr) {

@@ -210,10 +210,16 @@ std::unique_ptr<ArchiveResult> ArchivePrefetch::Shared::Read(const Job& job) {
     got.member = member;
     const FormatEntry* member_format = MemberFormat(run->formats, member);
     if (settings.builtin_read) {
-      MemberRead read = ReadArchiveMember(archive_path, member);
+      MemberRead read =
+          ReadArchiveMember(archive_path, member, BuiltinReadLimits(settings.time_limit));
       if (read.status == MemberStatus::kNothing) {
         result->members.push_back(std::move(got));
         continue;
+      }
+      if (read.status == MemberStatus::kStopped) {
+        got.kind = MemberResult::Kind::kStopped;
+        result->members.push_back(std::move(got));
+        break;
       }
       if (read.status == MemberStatus::kFound) {
         got.kind = MemberResult::Kind::kBytes;

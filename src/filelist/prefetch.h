@@ -16,7 +16,8 @@ struct Run;
 
 // What one member asked for gave in a worker.
 struct MemberResult {
-  enum class Kind { kNothing, kBytes, kFile, kNotStarted, kTimedOut };
+  // kStopped: the built-in reader ran out of its time or of what it may decode.
+  enum class Kind { kNothing, kBytes, kFile, kNotStarted, kTimedOut, kStopped };
   std::string member;
   Kind kind = Kind::kNothing;
   std::string bytes;  // kBytes: what the built-in reader read

@@ -256,4 +256,51 @@ if [ -x /usr/bin/time ]; then
   [ "$(tail -1 "$WORK/rss")" -lt 262144 ] || fail "peak memory $(tail -1 "$WORK/rss") KiB for the bomb"
   expect_file_crlf "$AREA/files.bbs" $'b.zip        Bomb first line\n'
 fi
+# --- What the reader may spend on an archive, as an unpacker may run for TIMELIMIT: its
+# seconds, and 64 MiB decoded per second of them to reach the member. Past either the archive
+# is stopped and told as an unpacker at its time limit; the old list still counts. An upload
+# named evil.zip that is a tar of bzip2 streams (8 KiB) with file_id.diz behind 6 GiB of
+# zeros; solid 7Z archives with a member of 200 MiB or of 32 MiB before it.
+rm -rf "$AREA" && mkdir -p "$AREA"
+python3 - "$AREA/evil.zip" <<'PY'
+import bz2, io, sys, tarfile
+def header(name, size):
+    info = tarfile.TarInfo(name)
+    info.size = size
+    return info.tobuf(format=tarfile.GNU_FORMAT)
+text = b'Evil text\r\n'
+zeros = bz2.compress(bytes(64 << 20))
+tail = text + bytes(512 - len(text)) + bytes(1024)
+with open(sys.argv[1], 'wb') as out:
+    out.write(bz2.compress(header('BIG', 96 << 26)))
+    for _ in range(96):
+        out.write(zeros)
+    out.write(bz2.compress(header('file_id.diz', len(text)) + tail))
+PY
+printf 'Solid text\r\n' >"$SRC/file_id.diz"
+for size in 200 32; do
+  rm -f "$SRC/BIG.DAT" && truncate -s ${size}M "$SRC/BIG.DAT"
+  (cd "$SRC" && 7z a -bd -ms=on -mx1 "$AREA/solid$size.7z" BIG.DAT file_id.diz >/dev/null)
+done
+printf 'evil.zip      Old text of evil\r\n' >"$AREA/files.bbs"
+shipped_with "" 'TIMELIMIT=2' 'SORTFILES=Y' 'REPORTFILE=report.txt'
+run_lomarix
+expect_rc 0
+expect_stdout "${BANNER}"$'evil.zip        Archiver stopped after 2 sOld\nsolid200.7z     Archiver stopped after 2 s\nsolid32.7z     Ok\n\n Files: 3 / dized: 2\n'
+expect_file "$AREA/files.bbs" $'evil.zip     Old text of evil\r\nsolid200.7z  \r\nsolid32.7z   Solid text\r\n'
+grep '^time-limit' "$AREA/report.txt" >"$WORK/limits"
+expect_file "$WORK/limits" $'time-limit evil.zip file_id.diz built-in 2\ntime-limit solid200.7z file_id.diz built-in 2\n'
+
+# --- 7Z members whose size is a multiple of 64 KiB, which libarchive 3.6.2 cannot pass over,
+# before the description.
+rm -rf "$AREA" && mkdir -p "$AREA"
+printf 'Bios tool\r\n' >"$SRC/FILE_ID.DIZ"
+for size in 65536 262144 1048576; do
+  head -c $size /dev/urandom >"$SRC/BIOS.BIN"
+  (cd "$SRC" && 7z a -bd "$AREA/b$size.7z" BIOS.BIN FILE_ID.DIZ >/dev/null)
+done
+shipped_with "" 'SORTFILES=Y'
+run_lomarix
+expect_rc 0
+expect_file "$AREA/files.bbs" $'b1048576.7z  Bios tool\r\nb262144.7z   Bios tool\r\nb65536.7z    Bios tool\r\n'
 finish
