@@ -22,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string member = kNames[cursor.Byte() & 3];
   // A small cap as well, so that the cut is reached by small inputs too.
   const std::size_t cap = (size & 1) != 0 ? 64 : kBuiltinMemberCap;
-  MemberRead read = ReadArchiveMemberFromMemory(cursor.rest(), cursor.rest_size(), member, cap);
+  // Bounded by what a run with TIMELIMIT=1 may decode (not by its time, so that a replay
+  // gives what the run that found the input gave).
+  MemberRead read = ReadArchiveMemberFromMemory(cursor.rest(), cursor.rest_size(), member, cap,
+                                                ReadLimits{0, kBuiltinDecodedPerSecond});
   if (read.status != MemberStatus::kFound && !read.bytes.empty()) std::abort();
   if (read.bytes.size() > cap || (read.cut && read.bytes.size() != cap)) std::abort();
   if (read.status == MemberStatus::kFound) {
