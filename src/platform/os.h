@@ -36,9 +36,10 @@ bool ChangeDrive(int drive);
 // std::fopen for a path of this program; on Windows the handle is not inherited by children.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
-// True when the path names something that can be opened for reading and is not a directory.
+// True when the path names a regular file (links followed) that can be opened for reading.
+// Nothing else is opened for reading: a FIFO would block, a device would never end.
 bool CanOpenForReading(const std::string& path);
-// Opens a file for reading as bytes; nullptr when it cannot be opened or is a directory.
+// Opens a regular file for reading as bytes; nullptr when it cannot be opened or is none.
 std::FILE* OpenForReading(const std::string& path);
 // True when the path itself is a regular file: not a symbolic link, FIFO, device or directory.
 bool IsPlainFile(const std::string& path);
@@ -58,6 +59,19 @@ bool EmptyDir(const std::string& path);
 // link text counts from the link's own directory. The path itself when it is no link; "" for
 // a loop or a link that cannot be read.
 std::string FollowLinks(const std::string& path);
+
+// Whether the program may follow the chain of symbolic links at a path, as the kernel's
+// protected_symlinks would in a shared directory: each link was made by the running user, or
+// by the owner of the directory it sits in and leads to a place that owner may write itself.
+// So a link that someone else planted in a directory they may write never makes the program
+// read or write through it where they could not.
+enum class LinkTrust { kTrusted, kMadeByOther, kOutOfReach };
+struct LinkCheck {
+  LinkTrust trust = LinkTrust::kTrusted;
+  std::string link;    // the link that is not followed
+  std::string target;  // where it leads (kOutOfReach)
+};
+LinkCheck CheckLinks(const std::string& path);
 
 // Deletes a file; false when it could not be deleted.
 bool DeleteFile(const std::string& path);
@@ -255,8 +269,10 @@ std::vector<std::string> EntriesIn(const std::string& dir);
 // An exclusive lock (flock) on the file at the path, created when missing (mode 0644, never
 // through a symbolic link). Tried again until wait_seconds have passed. The lock lasts until
 // the process ends; the kernel drops it however the process ends, and child programs do not
-// inherit it.
-enum class LockResult { kTaken, kBusy, kUnavailable };
+// inherit it. kUnavailable: something is at the path that cannot be locked (a directory, a
+// link, a FIFO, a file that cannot be opened); kNoPlace: nothing is there and no lock file
+// can be made (a directory that may not be written, or none).
+enum class LockResult { kTaken, kBusy, kUnavailable, kNoPlace };
 LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds);
 
 // A file that the program keeps for itself between runs (the description cache), read only

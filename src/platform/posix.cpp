@@ -248,23 +248,35 @@ bool IsPlainFile(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool CanOpenForReading(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+namespace {
+
+// A FIFO would block the open until someone writes to it, so the open does not wait; only a
+// regular file is then kept, back in blocking mode. -1 for anything else.
+int OpenRegularForReading(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat st;
-  bool is_file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool CanOpenForReading(const std::string& path) {
+  int fd = OpenRegularForReading(path);
+  if (fd < 0) return false;
   close(fd);
-  return is_file;
+  return true;
 }
 
 std::FILE* OpenForReading(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegularForReading(path);
   if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
   std::FILE* file = fdopen(fd, "rb");
   if (file == nullptr) close(fd);
   return file;
@@ -820,13 +832,22 @@ DirectoryLock::~DirectoryLock() {
 }
 
 LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Without waiting on the open: a FIFO planted as the lock would block it.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   // A list in a directory this user cannot write: another user's lock file can still be
   // locked when it can be read.
   if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   }
-  if (fd < 0) return LockResult::kUnavailable;
+  struct stat st;
+  if (fd < 0) {
+    return lstat(path.c_str(), &st) == 0 ? LockResult::kUnavailable : LockResult::kNoPlace;
+  }
+  // A directory, a FIFO or a device there is no lock file that another run would take.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return LockResult::kUnavailable;
+  }
   struct timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {

@@ -825,7 +825,10 @@ LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds) {
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  if (file == INVALID_HANDLE_VALUE) return LockResult::kUnavailable;
+  if (file == INVALID_HANDLE_VALUE) {
+    bool there = GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return there ? LockResult::kUnavailable : LockResult::kNoPlace;
+  }
   ULONGLONG start = GetTickCount64();
   for (;;) {
     OVERLAPPED whole{};

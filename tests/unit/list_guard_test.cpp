@@ -118,7 +118,7 @@ TEST(ListGuard, SecondLockIsRefusedUntilTheFirstGoes) {
       ::testing::ExitedWithCode(0), "");
   // The child's lock went with it.
   EXPECT_EQ(platform::LockResult::kTaken, platform::LockFileExclusive(lock, 0));
-  EXPECT_EQ(platform::LockResult::kUnavailable,
+  EXPECT_EQ(platform::LockResult::kNoPlace,
             platform::LockFileExclusive(dir.path().string() + "/missing/.x.lock", 0));
 }
 
