@@ -10,6 +10,7 @@
 #include "archive/description_cache.h"
 #include "core/fatal.h"
 #include "core/run.h"
+#include "core/run_report.h"
 #include "filelist/list_guard.h"
 #include "filelist/list_writer.h"
 #include "filelist/prefetch.h"
@@ -17,6 +18,7 @@
 #include "filelist/scanner.h"
 #include "platform/os.h"
 #include "util/paths.h"
+#include "util/text_file.h"
 #include "util/text_lines.h"
 
 namespace lomarix {
@@ -35,12 +37,22 @@ std::string FindInStartDir(const std::string& name) { return FindNameIgnoringCas
   FatalError("Error write filelist");
 }
 
-// The name of a file that lies directly in the start directory, else "".
+// Whether two paths name one place as written; on a DOS file system names ignore case.
+bool SamePath(const std::string& a, const std::string& b) {
+  std::string left = NormalizePath(a);
+  std::string right = NormalizePath(b);
+  return platform::kDosFileSystem ? EqualIgnoringCase(left, right) : left == right;
+}
+
+// The name of a file that lies directly in the start directory, else "". "./area.rpt" and
+// "AREA//area.rpt" lie there too.
 std::string NameInStartDir(const Run& run, const std::string& path) {
-  std::size_t name = LastPathComponent(path);
-  std::string dir = path.substr(0, name);
+  if (path.empty()) return "";
+  std::string normal = NormalizePath(path);
+  std::size_t name = LastPathComponent(normal);
+  std::string dir = normal.substr(0, name);
   DropTrailingBackslash(dir);
-  return dir == run.start_dir ? path.substr(name) : std::string();
+  return SamePath(dir, run.start_dir) ? normal.substr(name) : std::string();
 }
 
 // The old entries that no listed file took: their descriptions are not in the new list. One
@@ -129,10 +141,43 @@ std::vector<std::string> Components(const std::string& path) {
 }
 
 // The marker must exist before the old list is moved: a run cut between the two would
-// otherwise leave a backup that the next run moves the cut list over.
-void CreateMarker(const std::string& marker) {
+// otherwise leave a backup that the next run moves the cut list over. A list made without a
+// backup is marked too, and its marker says so: cut, it is no old list for the next run. A
+// FIFO or a device there would swallow the marker and never count as one.
+void CreateMarker(const std::string& marker, bool without_backup = false) {
+  bool dangling = false;
+  platform::EntryKind kind = platform::KindOf(WriteTarget(marker, dangling));
   TextWriter mark;
-  if (!mark.Create(marker) || !mark.Close()) FatalError("Error create file " + marker);
+  bool made = !dangling &&
+              (kind == platform::EntryKind::kMissing || kind == platform::EntryKind::kFile) &&
+              mark.Create(marker);
+  if (made && without_backup) mark.Write(std::string(kMarkerWithoutBackup) + "\n");
+  if (!made || !mark.Close()) FatalError("Error create file " + marker);
+}
+
+// REPORTFILE and DIZCACHE are replaced whole at the end of a run, so each must name a file
+// of its own kind or none: the list, an upload or anything else would be lost. Recognised by
+// the first line that the program writes into every such file.
+void RefuseForeignFile(const std::string& key, const std::string& value, const std::string& path,
+                       const std::string& first_line, const char* kind,
+                       const std::vector<std::string>& own_files) {
+  for (const std::string& own : own_files) {
+    if (SamePath(path, own)) {
+      FatalError(key + "=" + value +
+                 " names the list or one of its own files; nothing was changed");
+    }
+  }
+  // Only a plain file there is lost when the new one is renamed over it: a link is replaced
+  // and not followed, a directory cannot be replaced, and what a FIFO or device means is for
+  // the writer of each file to judge. An empty file holds nothing to lose.
+  if (platform::KindOf(path) != platform::EntryKind::kFile) return;
+  LineReader reader;
+  char first[64];
+  bool opened = reader.Open(path, FileMode::kBytes);
+  if (!opened || (reader.ReadPiece(first, sizeof first) &&
+                  std::string(first).compare(0, first_line.size(), first_line) != 0)) {
+    FatalError(key + "=" + value + " names a file that is not " + kind + "; nothing was changed");
+  }
 }
 
 // The file the list stands for. A link to nothing is not followed, except to the file whose
@@ -191,15 +236,6 @@ void RunDefaultMode(Run& run) {
   if (!ChangeDir(settings.tmp_dir)) FatalError("Error set temp path!");
   ChangeDir(run.start_dir);
 
-  // A report that could not be written at the end would leave a script reading the last one:
-  // find that out before anything is touched.
-  const std::string& report_file = settings.report_file;
-  std::string report_path;
-  if (!report_file.empty()) {
-    report_path = IsAbsolutePath(report_file) ? report_file : StartDirPath(run, report_file);
-    if (!platform::CanCreateBeside(report_path)) FatalError("Error create report " + report_file);
-  }
-
   run.previous_list_path.clear();
   run.backup_made = false;
   bool keep_backup = false;
@@ -208,6 +244,43 @@ void RunDefaultMode(Run& run) {
   // A list linked elsewhere is written there; the link stays, the backup goes beside its target.
   const std::string list = ListTarget(settings.bbs_file, !outside);
   std::string marker = ListIncompleteMarker(list);
+  RefuseUntrustedLinks(marker);
+  // In the area only a file can be the list: a FIFO there would take the list and block.
+  platform::EntryKind list_kind = platform::KindOf(list);
+  if (!outside && list_kind != platform::EntryKind::kMissing &&
+      list_kind != platform::EntryKind::kFile) {
+    FatalError("Error create file");
+  }
+
+  // A report that could not be written at the end would leave a script reading the last one:
+  // find that out before anything is touched.
+  const std::string& report_file = settings.report_file;
+  std::string report_path;
+  std::string cache_path = CachePath(run);
+  {
+    std::vector<std::string> own_files;
+    for (const std::string& own :
+         {list, ListBackupName(list), marker, ListLockPath(settings.bbs_file)}) {
+      own_files.push_back(IsAbsolutePath(own) ? own : StartDirPath(run, own));
+    }
+    if (!report_file.empty()) {
+      report_path = IsAbsolutePath(report_file) ? report_file : StartDirPath(run, report_file);
+      if (!cache_path.empty() && SamePath(report_path, cache_path)) {
+        FatalError("REPORTFILE=" + report_file + " and DIZCACHE=" + settings.diz_cache +
+                   " name the same file; nothing was changed");
+      }
+      RefuseForeignFile("REPORTFILE", report_file, report_path, kReportFirstWords, "a report",
+                        own_files);
+    }
+    if (!cache_path.empty()) {
+      RefuseForeignFile("DIZCACHE", settings.diz_cache, cache_path, kCacheFirstLine,
+                        "a description cache", own_files);
+    }
+    if (!report_path.empty() && !platform::CanCreateBeside(report_path)) {
+      FatalError("Error create report " + report_file);
+    }
+  }
+
   if (outside) {
     // Overwritten in place, a list elsewhere is cut by a run that is killed; the mark keeps
     // the add and index modes off it until a run completes it. No mark beside a device.
@@ -220,6 +293,7 @@ void RunDefaultMode(Run& run) {
     if (run.previous_list_path.empty()) run.previous_list_path = FindInStartDir("descript.ion");
   } else {
     std::string backup = ListBackupName(list);
+    RefuseUntrustedLinks(backup);
     // The backup that is all that is left may come from DOS as FILES.BAK.
     std::string left = backup;
     if (!FileExists(backup)) {
@@ -227,14 +301,24 @@ void RunDefaultMode(Run& run) {
       bool read = run.list_dir_entries && run.list_dir_entries->IsRead() &&
                   backup.substr(0, LastPathComponent(backup)) == run.list_dir;
       left = read ? FindListIn(backup, *run.list_dir_entries).path : FindList(backup).path;
+      RefuseUntrustedLinks(left);
     }
     // This run's own backup has exactly the name it makes; one in another letter case came
     // from elsewhere (DOS, an upload) and is never taken for it.
-    if (FileExists(marker) && FileExists(backup)) {
+    bool marked = FileExists(marker);
+    // A marker that says that its list had no backup: a backup there now is none of its own.
+    bool cut_without_backup = marked && MarkerWithoutBackup(marker);
+    if (marked && !cut_without_backup && FileExists(backup)) {
       std::printf("The last run did not finish; the old descriptions come from %s\n",
                   backup.c_str());
       run.previous_list_path = backup;
       run.backup_made = true;
+    } else if (cut_without_backup) {
+      // A list made without a backup and cut: what it holds came from descript.ion or the
+      // archives, which are read again, and taken for the old list it would hide them.
+      std::printf("The last run did not finish; %s is not complete and is made afresh\n",
+                  list.c_str());
+      run.previous_list_path = FindInStartDir("descript.ion");
     } else if (FileExists(list)) {
       run.previous_list_path = backup;
       RemoveFile(backup);
@@ -263,6 +347,7 @@ void RunDefaultMode(Run& run) {
           std::printf("%s is missing; the old descriptions come from %s, not from %s\n",
                       list.c_str(), descript_ion.c_str(), left.c_str());
         }
+        CreateMarker(marker, true);
         run.previous_list_path = descript_ion;
       }
     }
@@ -272,7 +357,6 @@ void RunDefaultMode(Run& run) {
   if (!run.list_file.Create(list)) FatalError("Error create file");
 
   run.area = std::make_unique<platform::OpenDirectory>(run.start_dir);
-  std::string cache_path = CachePath(run);
   if (!cache_path.empty()) LoadCache(run, cache_path);
   // A cache file or report kept in the area is no file of the area: the list would offer it
   // for download.

@@ -57,10 +57,13 @@ void ProgramEntry(int argc, char** argv) {
 
   // One run at a time per list, in every mode: two overlapping runs would each take the other's
   // backup for the old list. A list whose directory cannot be written goes unlocked; no run
-  // can replace it there either. The lock's name ignores the list's letter case, so it is
-  // taken before the list is looked for: the holder may be just making a FILES.BBS.
+  // can replace it there either. A lock that is there but cannot be taken (a directory, a
+  // link) may be held by a script all the same. The lock's name ignores the list's letter
+  // case, so it is taken before the list is looked for: the holder may be just making a
+  // FILES.BBS.
   std::string lock = ListLockPath(run.settings.bbs_file);
-  if (platform::LockFileExclusive(lock, run.settings.lock_wait) == platform::LockResult::kBusy) {
+  platform::LockResult locked = platform::LockFileExclusive(lock, run.settings.lock_wait);
+  if (locked == platform::LockResult::kBusy || locked == platform::LockResult::kUnavailable) {
     FatalError(FindList(run.settings.bbs_file).path + " is in use by another run (lock " + lock +
                "); nothing was changed");
   }
@@ -77,6 +80,8 @@ void ProgramEntry(int argc, char** argv) {
                 list.passed_over.c_str(), list.path.c_str());
   }
   run.settings.bbs_file = list.path;
+  // Every mode reads the list, and the list mode writes it.
+  RefuseUntrustedLinks(list.path);
   // A list cut by a killed run would put cut descriptions into the archives for good, and the
   // next list run would then read them back from there; only that run can make it whole.
   if ((run.settings.add_flag || run.settings.index_flag) &&

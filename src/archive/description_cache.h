@@ -12,6 +12,10 @@
 
 namespace lomarix {
 
+// The first line of every cache file, whatever its version: a file that does not begin so is
+// no cache that a run may replace.
+constexpr char kCacheFirstLine[] = "Lomarix description cache\n";
+
 // A member bigger than this is not remembered; its archive is read on every run.
 constexpr std::size_t kCachedMemberCap = 64u << 10;
 

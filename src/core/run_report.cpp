@@ -39,7 +39,7 @@ std::string ReportField(const std::string& text) {
 void RunReport::Begin(const std::string& area, const std::string& list,
                       const std::string& old_list) {
   enabled_ = true;
-  text_ = "lomarix report 1\n";
+  text_ = std::string(kReportFirstWords) + "1\n";
   AddLine(text_, "area", ReportField(area));
   AddLine(text_, "list", ReportField(list));
   AddLine(text_, "old-list", old_list.empty() ? "none" : ReportField(old_list));

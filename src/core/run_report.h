@@ -8,6 +8,10 @@
 
 namespace lomarix {
 
+// How every report begins, whatever the version of its format: a file that does not is no
+// report that a run may replace.
+constexpr char kReportFirstWords[] = "lomarix report ";
+
 enum class DescriptionSource { kArchive, kDescriptionFile, kOldList, kNone };
 
 class RunReport {

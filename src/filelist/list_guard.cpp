@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/fatal.h"
 #include "platform/os.h"
 #include "util/paths.h"
+#include "util/text_file.h"
 #include "util/text_lines.h"
 
 namespace lomarix {
@@ -62,6 +64,20 @@ std::string WriteTarget(const std::string& path, bool& dangling) {
   return target;
 }
 
+void RefuseUntrustedLinks(const std::string& path) {
+  platform::LinkCheck check = platform::CheckLinks(path);
+  std::string named = check.link == path ? path : path + " leads to " + check.link + ", which";
+  switch (check.trust) {
+    case platform::LinkTrust::kTrusted:
+      return;
+    case platform::LinkTrust::kMadeByOther:
+      FatalError(named + " is a symbolic link made by another user; nothing was written");
+    case platform::LinkTrust::kOutOfReach:
+      FatalError(named + " is a symbolic link to " + check.target +
+                 ", where its owner may not write; nothing was written");
+  }
+}
+
 std::string ListBackupName(const std::string& list) {
   std::string backup = list;
   ReplaceExtension(backup, ".bak");
@@ -73,11 +89,21 @@ std::string ListIncompleteMarker(const std::string& list) {
   return list.substr(0, name) + "." + list.substr(name) + ".incomplete";
 }
 
+const char kMarkerWithoutBackup[] = "no backup";
+
+bool MarkerWithoutBackup(const std::string& marker) {
+  LineReader reader;
+  char line[32];
+  return reader.Open(marker, FileMode::kText) && reader.ReadPiece(line, sizeof line) &&
+         std::string(line) == std::string(kMarkerWithoutBackup) + "\n";
+}
+
 bool ListLeftUnfinished(const std::string& list, bool outside) {
   bool dangling = false;
   std::string target = WriteTarget(list, dangling);
-  if (target.empty() || !FileExists(ListIncompleteMarker(target))) return false;
-  return outside || FileExists(ListBackupName(target));
+  std::string marker = ListIncompleteMarker(target);
+  if (target.empty() || !FileExists(marker)) return false;
+  return outside || FileExists(ListBackupName(target)) || MarkerWithoutBackup(marker);
 }
 
 }  // namespace lomarix

@@ -29,6 +29,11 @@ FoundList FindListIn(const std::string& list, const platform::DirectorySnapshot&
 // a link to nothing that exists, or to a loop (then the result is "").
 std::string WriteTarget(const std::string& path, bool& dangling);
 
+// Ends the run when the path is a symbolic link (or a chain of them) that the program must not
+// follow: one that another user planted, or one that leads where its maker could not write.
+// Nothing has been written when it does.
+void RefuseUntrustedLinks(const std::string& path);
+
 // The backup that the old list becomes: "files.bbs" gives "files.bak".
 std::string ListBackupName(const std::string& list);
 
@@ -37,9 +42,15 @@ std::string ListBackupName(const std::string& list);
 // descriptions from the backup instead of moving the cut list over it.
 std::string ListIncompleteMarker(const std::string& list);
 
+// The marker of a list made without a backup (a first run, from descript.ion or nothing)
+// says so in its first line: such a list, when its run is cut, is no old list for anyone.
+extern const char kMarkerWithoutBackup[];
+// Whether a marker is a file that says that its list has no backup.
+bool MarkerWithoutBackup(const std::string& marker);
+
 // The list that the path stands for (the target of a linked one) was left cut by a run that
 // did not finish: its marker and its backup are beside it, or only its marker for a list
-// outside the area, which has no backup.
+// outside the area, which has no backup, or for a list made without one.
 bool ListLeftUnfinished(const std::string& list, bool outside);
 
 }  // namespace lomarix

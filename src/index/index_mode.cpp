@@ -33,10 +33,15 @@ constexpr std::size_t kMarkerPieceSize = 128;
   ExitProgram(1);
 }
 
-// Only a page this program made may be replaced; a missing one is fine.
-bool ForeignPageExists() {
+// Only a page this program made may be replaced; a missing one is fine. A FIFO or a device is
+// none (a FIFO would take the page and block); a directory fails to open later.
+bool ForeignPageExists(const std::string& page_path) {
+  platform::EntryKind kind = platform::KindOf(page_path);
+  if (kind == platform::EntryKind::kMissing || kind == platform::EntryKind::kDirectory) {
+    return false;
+  }
   LineReader reader;
-  if (!reader.Open(kIndexName, FileMode::kText)) return false;
+  if (!reader.Open(page_path, FileMode::kText)) return kind != platform::EntryKind::kFile;
   char first[kMarkerPieceSize];
   if (!reader.ReadPiece(first, sizeof first)) first[0] = '\0';
   reader.Close();
@@ -168,6 +173,7 @@ void RunIndexMode(Run& run) {
   std::uint16_t column = ListDescriptionColumn(settings);
   // A linked page is written through to its target; a link to nothing would create a file
   // wherever it points, outside the area.
+  RefuseUntrustedLinks(kIndexName);
   bool dangling = false;
   std::string page_path = WriteTarget(kIndexName, dangling);
   if (dangling) {
@@ -178,7 +184,7 @@ void RunIndexMode(Run& run) {
     FatalError(std::string(kIndexName) + " is a symbolic link to " + page_path +
                ", which does not exist; nothing was written");
   }
-  if (ForeignPageExists()) {
+  if (ForeignPageExists(page_path)) {
     std::printf("Index.htm already exist!\n");
     ExitProgram(1);
   }

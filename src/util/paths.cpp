@@ -1,5 +1,7 @@
 #include "paths.h"
 
+#include <vector>
+
 #include "platform/os.h"
 #include "util/text_lines.h"
 
@@ -49,6 +51,31 @@ bool IsAbsolutePath(const std::string& path) {
     return path[0] == '\\' || path[0] == '/' || (path.size() >= 2 && path[1] == ':');
   }
   return path[0] == kSeparator;
+}
+
+std::string NormalizePath(const std::string& path) {
+  std::string prefix = !path.empty() && path[0] == kSeparator ? std::string(1, kSeparator) : "";
+  std::vector<std::string> parts;
+  std::size_t at = prefix.size();
+  while (at <= path.size()) {
+    std::size_t end = path.find(kSeparator, at);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(at, end - at);
+    if (part == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+    } else if (part == ".." && !prefix.empty()) {
+      // Above the root is the root.
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(std::move(part));
+    }
+    at = end + 1;
+  }
+  std::string out = prefix;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += kSeparator;
+    out += parts[i];
+  }
+  return out.empty() ? "." : out;
 }
 
 std::size_t LastPathComponent(const std::string& path) {

@@ -17,6 +17,9 @@ bool ChangeDir(const std::string& path);
 // A path that names its place without the working directory: "/..." on POSIX; on a DOS file
 // system one with a drive letter and colon or a leading separator.
 bool IsAbsolutePath(const std::string& path);
+// The path with "." and empty components left out and ".." taken back, written as the path
+// to a place, not the place itself: links are not looked at. "/a/./b//c" gives "/a/b/c".
+std::string NormalizePath(const std::string& path);
 // Position where the last component of the path begins.
 std::size_t LastPathComponent(const std::string& path);
 // Deletes a file even when it is read-only; a missing file is no error. False when the file

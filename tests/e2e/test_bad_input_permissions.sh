@@ -74,11 +74,11 @@ expect_stdout "${BANNER}Error create file .files.bbs.incomplete"$'\n'
 expect_file "$AREA/files.bbs" "$OLD_LIST"
 expect_missing "$AREA/files.bak"
 
-# No old list: it cannot be created.
+# No old list: neither it nor its marker can be created.
 chmod 755 "$AREA" && rm "$AREA/files.bbs" && chmod 555 "$AREA"
 run_unwritable
 expect_rc 1
-expect_stdout "${BANNER}Error create file"$'\n'
+expect_stdout "${BANNER}Error create file .files.bbs.incomplete"$'\n'
 
 # The index cannot be written.
 chmod 755 "$AREA" && printf '%s' "$OLD_LIST" >"$AREA/files.bbs" && chmod 555 "$AREA"

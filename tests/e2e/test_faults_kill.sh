@@ -1,5 +1,7 @@
 # A run killed in the middle of a large area leaves the old list complete in its backup, and
 # the next run takes the old descriptions from there instead of moving the cut list over it.
+# A first run, with no old list but descript.ion, is marked the same way: its cut list is
+# neither published by -i nor taken for the old list, which would hide descript.ion for good.
 # The unpacker stand-in kills the program at its 3000th call, so the moment is always the same.
 source "$(dirname "$0")/lib.sh" "$@"
 
@@ -53,6 +55,35 @@ for signal in KILL TERM; do
     fail "$signal: recovery run: $(tail -1 "$WORK/stdout")"
   expect_same_file "$WORK/old.bbs" "$AREA/files.bbs"
   expect_same_file "$WORK/old.bbs" "$AREA/files.bak"
+  expect_missing "$AREA/.files.bbs.incomplete"
+done
+
+# The first run of an area described by descript.ion, stopped by a signal.
+export KILL_SIGNAL=TERM
+rm -f "$COUNTER" "$AREA/files.bak" "$AREA/files.bbs"
+cp "$WORK/old.bbs" "$AREA/descript.ion"
+write_basic_config 'EXCEPTFILE=FILES.*,DESCRIPT.ION' 'SORTFILES=Y' "UNPACKER=$BIN/unpack-and-kill"
+sed -i "s|^UNPACKER=/usr/bin/unzip$||" "$BIN/lomarix.cfg"
+TMPDIR=$SYSTMP run_lomarix 2>/dev/null
+[ "$RC" -gt 128 ] || fail "first run: the run was not killed (exit code $RC)"
+[ -e "$AREA/.files.bbs.incomplete" ] || fail "first run: no mark of the cut list"
+run_lomarix -i
+expect_rc 1
+expect_stdout "${BANNER}files.bbs is not complete, the last run did not finish; list the area first"$'\n'
+expect_missing "$AREA/index.htm"
+# The next runs read descript.ion again, then the list they made.
+write_basic_config 'EXCEPTFILE=FILES.*,DESCRIPT.ION' 'SORTFILES=Y'
+sed -i 's/^ARCHIVE=ZIP$/ARCHIVE=ARJ/' "$BIN/lomarix.cfg"
+for run in 2 3; do
+  run_lomarix
+  expect_rc 0
+  if [ $run = 2 ]; then
+    sed -n 5p "$WORK/stdout" | grep -qx "The last run did not finish; files.bbs is not complete and is made afresh" ||
+      fail "first run: the recovery is not on the console"
+  fi
+  tail -1 "$WORK/stdout" | grep -qx " Files: $FILES / dized: $FILES" ||
+    fail "first run, run $run: $(tail -1 "$WORK/stdout")"
+  expect_same_file "$WORK/old.bbs" "$AREA/files.bbs"
   expect_missing "$AREA/.files.bbs.incomplete"
 done
 

@@ -102,4 +102,60 @@ run_lomarix
 expect_rc 1
 expect_stdout "${BANNER}files.bbs is a symbolic link that leads nowhere; nothing was written"$'\n'
 
+# In an area that others may write, a link that another user planted as the list, its
+# backup, its marker or the page is not followed, nor one that the area's owner made into a
+# place that owner may not write; a link of the area's owner into its own place is. Before, a
+# run as root wrote the list into the linked crontab and published the linked secrets.
+if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then
+  echo "note: not root with setpriv; the links of another user are left out"
+  finish
+fi
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+chmod 755 "$WORK"
+mkdir "$WORK/root" "$WORK/nobody-lists"
+chown 65534:65534 "$WORK/nobody-lists"
+printf 'GAME1.TXT    root secret\r\n' >"$WORK/root/secret"
+printf '* * * * * root job\n' >"$WORK/root/crontab"
+printf '<!-- Created by Lomarix -->\nroot page\n' >"$WORK/root/page.htm"
+root_sum() { (cd "$WORK/root" && ls -A && cat ./*); }
+before=$(root_sum)
+config
+INDEX=$'Create index.htm:\nAuto allign=14\n'
+cases=(
+  # area owner  link                   target                      option  list?  console after the banner
+  "root         files.bbs              $WORK/root/crontab          -       no     files.bbs is a symbolic link made by another user"
+  "root         files.bak              $WORK/root/secret           -       marker files.bak is a symbolic link made by another user"
+  "root         files.bbs              $WORK/root/secret           -i      no     files.bbs is a symbolic link made by another user"
+  "root         index.htm              $WORK/root/page.htm         -i      yes    ${INDEX}index.htm is a symbolic link made by another user"
+  "root         .files.bbs.incomplete  $WORK/root/crontab          -       yes    .files.bbs.incomplete is a symbolic link made by another user"
+  "nobody       files.bbs              $WORK/root/crontab          -       no     files.bbs is a symbolic link to $WORK/root/crontab, where its owner may not write"
+  "nobody       files.bbs              $WORK/nobody-lists/a1.bbs   -       no     -"
+)
+for row in "${cases[@]}"; do
+  read -r owner link target option list _ <<<"$row"
+  console=$(sed -zE 's/^([^ ]+ +){5}//' <<<"$row")
+  (cd "$AREA" && rm -f files.bbs files.bak index.htm .files.bbs.incomplete)
+  printf '%s' "$OLD" >"$WORK/nobody-lists/a1.bbs"
+  if [ "$owner" = root ]; then chown 0:0 "$AREA" && chmod 777 "$AREA"; else chown 65534:65534 "$AREA" && chmod 755 "$AREA"; fi
+  case $list in
+    yes) printf '%s' "$OLD" >"$AREA/files.bbs" ;;
+    marker) : >"$AREA/.files.bbs.incomplete" ;;
+  esac
+  as_nobody ln -s "$target" "$AREA/$link" || fail "$link: the link could not be made"
+  [ "$option" = - ] && option=
+  run_lomarix $option
+  if [ "$console" = - ]; then
+    expect_rc 0
+    expect_file "$target" "$LIST"
+    [ -L "$AREA/$link" ] || fail "the link of the area's owner was replaced"
+  else
+    expect_rc 1
+    expect_stdout "${BANNER}${console}; nothing was written"$'\n'
+    [ -L "$AREA/$link" ] || fail "$link was replaced"
+    [ "$list" = yes ] && expect_file "$AREA/files.bbs" "$OLD"
+  fi
+  [ "$(root_sum)" = "$before" ] || fail "$link -> $target: root's files were changed"
+done
+chown 0:0 "$AREA" && chmod 755 "$AREA"
+
 finish

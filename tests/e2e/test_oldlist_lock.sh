@@ -101,6 +101,36 @@ grep -qx "The last run did not finish; the old descriptions come from files.bak"
   fail "the run after the kill did not recover"
 tail -1 "$WORK/stdout" | grep -qx " Files: 60 / dized: 60" || fail "after the kill: $(tail -1 "$WORK/stdout")"
 
+# A lock that is there but cannot be taken (a directory that a script holds with flock, a
+# link, a FIFO) stops the run as a busy one does. Before, the run went on beside the script.
+config LOCKWAIT=0
+files_sum() { (cd "$AREA" && find . -maxdepth 1 -type f | sort | xargs cksum); }
+for kind in directory dangling-link link FIFO; do
+  case $kind in
+    directory) mkdir "$AREA/.files.bbs.lock" ;;
+    dangling-link) ln -s "$WORK/nowhere.lock" "$AREA/.files.bbs.lock" ;;
+    link) : >"$WORK/elsewhere.lock" && ln -s "$WORK/elsewhere.lock" "$AREA/.files.bbs.lock" ;;
+    FIFO) mkfifo "$AREA/.files.bbs.lock" ;;
+  esac
+  holder=
+  if [ $kind = directory ]; then
+    rm -f "$WORK/held"
+    (flock "$AREA/.files.bbs.lock" sh -c ': >"$1"; sleep 3' sh "$WORK/held") &
+    holder=$!
+    for _ in $(seq 200); do [ -e "$WORK/held" ] && break; sleep 0.05; done
+  fi
+  before=$(files_sum)
+  for mode in "" -i; do
+    (cd "$AREA" && timeout 60 "$BIN/lomarix" $mode >"$WORK/stdout" 2>&1)
+    RC=$?
+    expect_rc 1
+    expect_stdout "${BANNER}files.bbs is in use by another run (lock .files.bbs.lock); nothing was changed"$'\n'
+  done
+  [ "$(files_sum)" = "$before" ] || fail "$kind: the area was changed"
+  [ -n "$holder" ] && wait "$holder"
+  rm -rf "$AREA/.files.bbs.lock"
+done
+
 # The lock file is named after the list in lower case and lives beside it, also for a list in
 # another directory; it is hidden, so it is never listed.
 mkdir "$WORK/lists"

@@ -74,6 +74,24 @@ TEST(Paths, LastPathComponent) {
                           [](std::string& path) { path = path.substr(LastPathComponent(path)); });
 }
 
+// The program's own files in the area are told by their normal form, however REPORTFILE or
+// DIZCACHE writes them.
+TEST(Paths, NormalizePath) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  const PathCase cases[] = {
+      {"dot component", "/srv/area/./area.rpt", "/srv/area/area.rpt"},
+      {"doubled separator", "/srv/area//area.rpt", "/srv/area/area.rpt"},
+      {"trailing separator", "/srv/area/", "/srv/area"},
+      {"parent taken back", "/srv/other/../area/x", "/srv/area/x"},
+      {"above the root", "/../x", "/x"},
+      {"root", "/", "/"},
+      {"relative dot", "./area.rpt", "area.rpt"},
+      {"relative parent kept", "../a/./b", "../a/b"},
+      {"nothing left", "a/..", "."},
+  };
+  testing::ExpectEachEdit(cases, [](std::string& path) { path = NormalizePath(path); });
+}
+
 TEST(Paths, PathFromConfigTakesBackslashes) {
   if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   EXPECT_EQ("/var/tmp/lomarix", PathFromConfig("\\var\\tmp\\lomarix"));
