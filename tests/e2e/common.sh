@@ -2,13 +2,13 @@
 # run of the case, and failures that name their scenario and line.
 #
 # Hermetic: the case runs again in a fixed environment (the caller's PATH, HOME, TMPDIR, the
-# sanitizer and Wine settings only), and, where a private mount namespace can be had, with an
+# sanitizer and Wine settings and the system the program is built for only), and, where a private mount namespace can be had, with an
 # empty directory over /etc/lomarix and the installed manual pages, so that neither a package
 # installed on this machine nor the caller's variables change what a case sees.
 if [ -z "${LOMARIX_E2E_HERMETIC:-}" ]; then
   keep=()
   for name in PATH HOME USER LOGNAME TMPDIR ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS \
-    WINEPREFIX WINEDEBUG WINEDLLOVERRIDES WINEARCH; do
+    WINEPREFIX WINEDEBUG WINEDLLOVERRIDES WINEARCH LOMARIX_E2E_SYSTEM; do
     [ -n "${!name+set}" ] && keep+=("$name=${!name}")
   done
   keep+=(LC_ALL=C TZ=UTC)
@@ -16,7 +16,11 @@ if [ -z "${LOMARIX_E2E_HERMETIC:-}" ]; then
   for dir in /etc/lomarix /usr/share/man /usr/local/share/man /usr/local/man; do
     [ -d "$dir" ] && hide+=("$dir")
   done
-  if command -v unshare >/dev/null && unshare -m --propagation private true 2>/dev/null; then
+  # Not for the Windows program: the Wine server that the cases share runs in the mount
+  # namespace of the case that started it, where a case's own mounts are not seen; and that
+  # program reads no system configuration.
+  if [ "${LOMARIX_E2E_SYSTEM:-}" != windows ] && command -v unshare >/dev/null &&
+    unshare -m --propagation private true 2>/dev/null; then
     exec env -i "${keep[@]}" LOMARIX_E2E_HERMETIC=namespace \
       unshare -m --propagation private bash -c \
       'while [ "$1" != -- ]; do mount -t tmpfs -o mode=0755,size=1m lomarix-e2e "$1" ||
@@ -84,6 +88,17 @@ need_tool() {
       exit 77
     fi
   done
+}
+
+# The system's words for a failure, as the program under test reports them after ": ".
+reason() {
+  case ${LOMARIX_E2E_SYSTEM:-posix}:$1 in
+    windows:EISDIR | windows:EACCES) echo "Access denied" ;;
+    windows:ENOSPC) echo "Disk full" ;;
+    *:EISDIR) echo "Is a directory" ;;
+    *:EACCES) echo "Permission denied" ;;
+    *:ENOSPC) echo "No space left on device" ;;
+  esac
 }
 
 expect_rc() {

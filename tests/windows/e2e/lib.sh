@@ -3,6 +3,7 @@
 # as a Windows console program writes it), the exit code and the bytes of the files written.
 # Usage: source lib.sh "$@"; then write_config, make files in $AREA, run_lomarix, check.
 set -u
+LOMARIX_E2E_SYSTEM=windows
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/common.sh" "$@"
 
 LOMARIX_EXE=$1
