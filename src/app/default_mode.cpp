@@ -107,8 +107,10 @@ void LoadCache(Run& run, const std::string& path) {
       why = "was written by another version";
       break;
     case DescriptionCache::LoadResult::kUnreadable:
-      why = "cannot be read";
-      break;
+      if (reason.empty()) reason = platform::LastErrorText();
+      std::printf("Description cache %s cannot be read: %s; every archive is read again\n",
+                  path.c_str(), reason.c_str());
+      return;
     case DescriptionCache::LoadResult::kRefused:
       run.diz_cache.reset();
       std::printf("Description cache %s is not used: %s; every archive is read again\n",
@@ -148,11 +150,15 @@ void CreateMarker(const std::string& marker, bool without_backup = false) {
   bool dangling = false;
   platform::EntryKind kind = platform::KindOf(WriteTarget(marker, dangling));
   TextWriter mark;
-  bool made = !dangling &&
-              (kind == platform::EntryKind::kMissing || kind == platform::EntryKind::kFile) &&
-              mark.Create(marker);
+  bool plain =
+      !dangling && (kind == platform::EntryKind::kMissing || kind == platform::EntryKind::kFile);
+  bool made = plain && mark.Create(marker);
   if (made && without_backup) mark.Write(std::string(kMarkerWithoutBackup) + "\n");
-  if (!made || !mark.Close()) FatalError("Error create file " + marker);
+  if (!made || !mark.Close()) {
+    std::string why = plain ? platform::LastErrorText()
+                            : dangling ? "a link to nothing" : "not a plain file";
+    FatalError("Error create file " + marker + ": " + why);
+  }
 }
 
 // REPORTFILE and DIZCACHE are replaced whole at the end of a run, so each must name a file
@@ -276,8 +282,10 @@ void RunDefaultMode(Run& run) {
       RefuseForeignFile("DIZCACHE", settings.diz_cache, cache_path, kCacheFirstLine,
                         "a description cache", own_files);
     }
-    if (!report_path.empty() && !platform::CanCreateBeside(report_path)) {
-      FatalError("Error create report " + report_file);
+    if (!report_path.empty()) {
+      std::string why = platform::PrepareDirectoryOf(report_path);
+      if (why.empty() && !platform::CanCreateBeside(report_path)) why = platform::LastErrorText();
+      if (!why.empty()) FatalError("Error create report " + report_file + ": " + why);
     }
   }
 
@@ -429,19 +437,19 @@ void RunDefaultMode(Run& run) {
   }
   // Only a run whose list is complete replaces the cache: a run that ends before keeps the
   // old one whole.
-  std::string cache_why;
-  if (run.diz_cache && !run.diz_cache->Write(cache_path, run.start_dir, cache_why)) {
-    if (cache_why.empty()) {
-      std::printf("Error write description cache %s\n", cache_path.c_str());
-    } else {
-      std::printf("Error write description cache %s: %s\n", cache_path.c_str(),
-                  cache_why.c_str());
+  if (run.diz_cache) {
+    std::string why = platform::PrepareDirectoryOf(cache_path);
+    if (why.empty() && !run.diz_cache->Write(cache_path, run.start_dir, why) && why.empty()) {
+      why = platform::LastErrorText();
+    }
+    if (!why.empty()) {
+      std::printf("Error write description cache %s: %s\n", cache_path.c_str(), why.c_str());
     }
   }
   std::printf("\n Files: %lu / dized: %lu\n", static_cast<unsigned long>(run.counters.files),
               static_cast<unsigned long>(run.counters.dized));
   if (run.report.enabled() && !platform::WriteFileAtomically(report_path, run.report.Finish())) {
-    FatalError("Error write report " + report_file);
+    FatalError("Error write report " + report_file + ": " + platform::LastErrorText());
   }
   ExitProgram(0);
 }

@@ -112,6 +112,11 @@ void DiscardReplacement(const std::string& temp);
 bool IsReplaceableFile(const std::string& path);
 // True when a file can be made beside the path (one is made and removed again).
 bool CanCreateBeside(const std::string& path);
+// The system's reason for the last call that failed, in its own words ("Permission denied").
+std::string LastErrorText();
+// Makes the directory that `path` lies in when it is missing and the one above it is the
+// running user's own. "" when the directory is there now; else why it is not, naming it.
+std::string PrepareDirectoryOf(const std::string& path);
 
 struct FileDate {
   unsigned day = 0;

@@ -2,6 +2,7 @@
 // the console shows and DOS programs wrote their lists in; every call into the system goes
 // through the wide API, so no name is cut to the ANSI code page on the way.
 #include "platform/os.h"
+#include "platform/win32_text.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -37,6 +38,8 @@ namespace {
 // name.
 constexpr char kUnrepresentable = '\x01';
 
+}  // namespace
+
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return std::wstring();
   int size =
@@ -60,6 +63,8 @@ std::string Narrow(const wchar_t* text, std::size_t length) {
 }
 
 std::string Narrow(const std::wstring& text) { return Narrow(text.data(), text.size()); }
+
+namespace {
 
 // The private temporary directory must go on every way out, a console break included, and
 // the break handler runs on a thread of its own: its path lives in a fixed buffer.
@@ -526,7 +531,11 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     ok = false;
   }
-  if (!ok) DeleteFileW(temp.c_str());
+  if (!ok) {
+    DWORD error = GetLastError();  // the reason to report, not the removal's
+    DeleteFileW(temp.c_str());
+    SetLastError(error);
+  }
   return ok;
 }
 

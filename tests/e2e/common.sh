@@ -93,9 +93,8 @@ need_tool() {
 # The system's words for a failure, as the program under test reports them after ": ".
 reason() {
   case ${LOMARIX_E2E_SYSTEM:-posix}:$1 in
-    windows:EISDIR | windows:EACCES) echo "Access denied" ;;
+    windows:EACCES) echo "Access denied" ;;
     windows:ENOSPC) echo "Disk full" ;;
-    *:EISDIR) echo "Is a directory" ;;
     *:EACCES) echo "Permission denied" ;;
     *:ENOSPC) echo "No space left on device" ;;
   esac

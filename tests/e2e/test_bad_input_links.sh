@@ -52,7 +52,7 @@ cases=(
   # FIFO                  list?  option  exit  console after the banner
   "descript.ion           no     -       0     GAME.TXT       "$'\n\n Files: 1 / dized: 0\n'
   "files.bak              yes    -       0     $OK"
-  ".files.bbs.incomplete  yes    -       1     Error create file .files.bbs.incomplete"$'\n'
+  ".files.bbs.incomplete  yes    -       1     Error create file .files.bbs.incomplete: not a plain file"$'\n'
   "files.bbs              no     -       1     Error create file"$'\n'
   "files.bbs              no     -i      1     Create index.htm:"$'\nError open files.bbs'
   "index.htm              yes    -i      1     Create index.htm:"$'\nAuto allign=14\nIndex.htm already exist!\n'

@@ -70,7 +70,7 @@ chmod 644 "$AREA/files.bbs"
 # The list cannot be moved to its backup (not even its marker can be made): nothing is changed.
 run_unwritable
 expect_rc 1
-expect_stdout "${BANNER}Error create file .files.bbs.incomplete"$'\n'
+expect_stdout "${BANNER}Error create file .files.bbs.incomplete: Permission denied"$'\n'
 expect_file "$AREA/files.bbs" "$OLD_LIST"
 expect_missing "$AREA/files.bak"
 
@@ -78,7 +78,7 @@ expect_missing "$AREA/files.bak"
 chmod 755 "$AREA" && rm "$AREA/files.bbs" && chmod 555 "$AREA"
 run_unwritable
 expect_rc 1
-expect_stdout "${BANNER}Error create file .files.bbs.incomplete"$'\n'
+expect_stdout "${BANNER}Error create file .files.bbs.incomplete: Permission denied"$'\n'
 
 # The index cannot be written.
 chmod 755 "$AREA" && printf '%s' "$OLD_LIST" >"$AREA/files.bbs" && chmod 555 "$AREA"

@@ -128,6 +128,6 @@ expect_missing "$AREA/.files.bbs.incomplete"
 write_basic_config "BBSFILE=nodir/files.bbs"
 run_lomarix
 expect_rc 1
-expect_stdout "${BANNER}Error create file nodir/.files.bbs.incomplete"$'\n'
+expect_stdout "${BANNER}Error create file nodir/.files.bbs.incomplete: No such file or directory"$'\n'
 
 finish

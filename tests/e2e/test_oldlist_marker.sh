@@ -40,7 +40,7 @@ done
 mkdir "$AREA/.files.bbs.incomplete"
 run_lomarix
 expect_rc 1
-expect_stdout "${BANNER}Error create file .files.bbs.incomplete"$'\n'
+expect_stdout "${BANNER}Error create file .files.bbs.incomplete: not a plain file"$'\n'
 expect_same_file "$WORK/old.bbs" "$AREA/files.bbs"
 expect_missing "$AREA/files.bak"
 rmdir "$AREA/.files.bbs.incomplete"
@@ -64,7 +64,7 @@ make_area "$MOUNT"
 fill_inodes 0
 RUN_DIR=$MOUNT run_lomarix
 expect_rc 1
-expect_stdout "${BANNER}Error create file .files.bbs.incomplete"$'\n'
+expect_stdout "${BANNER}Error create file .files.bbs.incomplete: $(reason ENOSPC)"$'\n'
 expect_same_file "$WORK/old.bbs" "$MOUNT/files.bbs"
 expect_missing "$MOUNT/files.bak"
 rm -rf "$MOUNT/FILL"

@@ -143,10 +143,10 @@ grep -qx 'total time-limit 1' "$WORK/slow/.lomarix.rpt" || fail "the time limit 
 
 # A report that cannot be made: the run stops before anything is touched.
 rm -rf "$WORK/fail" && cp -a "$WORK/same" "$WORK/fail"
-{ cat "$WORK/plain.cfg"; echo "REPORTFILE=$WORK/no-such-dir/area.rpt"; } >"$BIN/lomarix.cfg"
+{ cat "$WORK/plain.cfg"; echo "REPORTFILE=$WORK/no-such-dir/deeper/area.rpt"; } >"$BIN/lomarix.cfg"
 RUN_DIR=$WORK/fail run_lomarix
 expect_rc 1
-expect_stdout "${BANNER}Error create report $WORK/no-such-dir/area.rpt
+expect_stdout "${BANNER}Error create report $WORK/no-such-dir/deeper/area.rpt: $WORK/no-such-dir/deeper does not exist
 "
 expect_same_file "$WORK/same/FILES.BBS" "$WORK/fail/FILES.BBS"
 expect_missing "$WORK/fail/FILES.bak"
@@ -158,7 +158,8 @@ rm -rf "$WORK/fail" && cp -a "$WORK/same" "$WORK/fail"
 RUN_DIR=$WORK/fail run_lomarix
 expect_rc 1
 tail -2 "$WORK/stdout" >"$WORK/tail"
-printf ' Files: 12 / dized: 11\nError write report %s\n' "$WORK/blocked.rpt" >"$WORK/tail.expected"
+printf ' Files: 12 / dized: 11\nError write report %s: Is a directory\n' "$WORK/blocked.rpt" \
+  >"$WORK/tail.expected"
 expect_same_file "$WORK/tail.expected" "$WORK/tail"
 expect_same_file "$WORK/same/FILES.BBS" "$WORK/fail/FILES.BBS"
 if ls -A "$WORK" | grep -q '^\.blocked\.rpt'; then fail "a temporary report was left behind"; fi

@@ -26,4 +26,4 @@ rm -f "\$out"
 exit \$rc
 WRAPPER
 chmod +x "$work/lomarix"
-bash "$case_script" "$work/lomarix" "$source_dir"
+LOMARIX_E2E_SYSTEM=windows bash "$case_script" "$work/lomarix" "$source_dir"
