@@ -95,8 +95,10 @@ std::string CachePath(const Run& run) {
 void LoadCache(Run& run, const std::string& path) {
   run.diz_cache = std::make_shared<DescriptionCache>();
   const char* why = nullptr;
-  std::string reason;
-  switch (run.diz_cache->Load(path, reason)) {
+  std::string reason = platform::PrepareDirectoryOf(path);
+  DescriptionCache::LoadResult loaded = DescriptionCache::LoadResult::kRefused;
+  if (reason.empty()) loaded = run.diz_cache->Load(path, reason);
+  switch (loaded) {
     case DescriptionCache::LoadResult::kMissing:
     case DescriptionCache::LoadResult::kLoaded:
       return;
@@ -438,8 +440,8 @@ void RunDefaultMode(Run& run) {
   // Only a run whose list is complete replaces the cache: a run that ends before keeps the
   // old one whole.
   if (run.diz_cache) {
-    std::string why = platform::PrepareDirectoryOf(cache_path);
-    if (why.empty() && !run.diz_cache->Write(cache_path, run.start_dir, why) && why.empty()) {
+    std::string why;
+    if (!run.diz_cache->Write(cache_path, run.start_dir, why) && why.empty()) {
       why = platform::LastErrorText();
     }
     if (!why.empty()) {

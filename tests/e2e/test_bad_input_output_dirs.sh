@@ -24,41 +24,38 @@ else
   as_user() { "$@"; }
 fi
 
-# key, path below $WORK, what is made ("made") or the reason the console gives
-cases="DIZCACHE   out/new/cache       made
-REPORTFILE out/new/area.rpt    made
-DIZCACHE   gone/new/cache      $WORK/gone/new does not exist
-REPORTFILE gone/new/area.rpt   $WORK/gone/new does not exist
-DIZCACHE   theirs/new/cache    $WORK/theirs/new does not exist
-REPORTFILE theirs/new/area.rpt $WORK/theirs/new does not exist
-DIZCACHE   out/plain/cache     Not a directory
-REPORTFILE out/plain/area.rpt  Not a directory
-DIZCACHE   locked/cache        Permission denied
-REPORTFILE locked/area.rpt     Permission denied"
-while read -r key path outcome; do
-  SCENARIO="$key=$path: $outcome"
+# key | path below $WORK | the line at the start, if any | the reason at the end ("made":
+# the file is written); W stands for $WORK
+cases="DIZCACHE|out/new/cache||made
+REPORTFILE|out/new/area.rpt||made
+DIZCACHE|gone/new/cache|is not used: W/gone/new does not exist|
+REPORTFILE|gone/new/area.rpt||W/gone/new does not exist
+DIZCACHE|theirs/new/cache|is not used: W/theirs/new does not exist|
+REPORTFILE|theirs/new/area.rpt||W/theirs/new does not exist
+DIZCACHE|out/plain/cache|cannot be read: W/out/plain/cache: Not a directory|W/out/plain/.cache.lock: Not a directory
+REPORTFILE|out/plain/area.rpt||Not a directory
+DIZCACHE|locked/cache||W/locked/.cache.lock: Permission denied
+REPORTFILE|locked/area.rpt||Permission denied"
+while IFS='|' read -r key path start outcome; do
+  SCENARIO="$key=$path"
   case $path in theirs/*) [ "$(id -u)" = 0 ] || continue ;; esac
+  start=${start//W\//$WORK/} outcome=${outcome//W\//$WORK/}
   rm -rf "$WORK/out/new" "$AREA/files.bbs"
   write_basic_config 'EXCEPTFILE=FILES.*' "$key=$WORK/$path"
   chmod 644 "$BIN/lomarix.cfg"
   (cd "$AREA" && as_user "$BIN/lomarix" >"$WORK/stdout" 2>&1)
   RC=$?
-  summary=$' Files: 1 / dized: 1\n'
-  # A cache path that cannot even be looked at is named at the start as well.
-  start=""
-  [ "$key $outcome" = "DIZCACHE Not a directory" ] &&
-    start="Description cache $WORK/$path cannot be read: $outcome; every archive is read again"$'\n'
+  [ -n "$start" ] && start="Description cache $WORK/$path $start; every archive is read again"$'\n'
+  summary=$'\n Files: 1 / dized: 1\n'
   if [ "$outcome" = made ]; then
     expect_rc 0
-    expect_stdout "${BANNER}GAME.ZIP       Ok"$'\n\n'"$summary"
+    expect_stdout "${BANNER}GAME.ZIP       Ok"$'\n'"$summary"
     [ -s "$WORK/$path" ] || fail "$WORK/$path was not written"
     expect_file_crlf "$AREA/files.bbs" "$LIST"
   elif [ "$key" = DIZCACHE ]; then
     expect_rc 0
-    expect_stdout "${BANNER}${start}GAME.ZIP       Ok
-Error write description cache $WORK/$path: $outcome
-
-$summary"
+    [ -n "$outcome" ] && outcome="Error write description cache $WORK/$path: $outcome"$'\n'
+    expect_stdout "${BANNER}${start}GAME.ZIP       Ok"$'\n'"${outcome}${summary}"
     expect_file_crlf "$AREA/files.bbs" "$LIST"
   else
     expect_rc 1
