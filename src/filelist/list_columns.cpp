@@ -1,9 +1,12 @@
 #include "filelist/list_columns.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/run.h"
+#include "platform/os.h"
+#include "util/paths.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"
 
@@ -29,28 +32,134 @@ bool UserStringAt(const char* line, std::size_t at, std::size_t end,
   return at + length == end || line[at + length] == ' ';
 }
 
+std::size_t SkipBlanks(const char* line, std::size_t at, std::size_t end) {
+  while (at < end && line[at] == ' ') ++at;
+  return at;
+}
+
+std::size_t WordEnd(const char* line, std::size_t at, std::size_t end) {
+  while (at < end && line[at] != ' ') ++at;
+  return at;
+}
+
+// A size as lists write them: digits, with ',' or '.' between digits, and at most one unit
+// letter.
+bool IsNumberWord(const char* word, std::size_t length) {
+  if (length == 0 || !IsDigit(word[0])) return false;
+  if (std::memchr("KkMmGgBb", word[length - 1], 8) != nullptr) --length;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = word[i];
+    bool separator = (c == ',' || c == '.') && i + 1 < length && IsDigit(word[i + 1]);
+    if (!IsDigit(c) && !separator) return false;
+  }
+  return true;
+}
+
+// A date: day, month and year of 2 or 4 digits, joined by '-' or '/'; with '.' only as
+// dd.mm.yyyy, which a version number does not look like.
+bool IsDateWord(const char* word, std::size_t length) {
+  std::size_t digits[3] = {};
+  std::size_t group = 0;
+  char separator = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = word[i];
+    if (IsDigit(c)) {
+      ++digits[group];
+      continue;
+    }
+    if (group == 2 || (c != '-' && c != '/' && c != '.') || (separator != 0 && c != separator)) {
+      return false;
+    }
+    separator = c;
+    ++group;
+  }
+  if (group != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 ||
+      (digits[2] != 2 && digits[2] != 4)) {
+    return false;
+  }
+  return separator != '.' || (digits[0] == 2 && digits[1] == 2 && digits[2] == 4);
+}
+
+// A word of a size or date column the list has.
+bool IsColumnWord(const char* word, std::size_t length, ColumnWords words) {
+  return (words.sizes && IsNumberWord(word, length)) || (words.dates && IsDateWord(word, length));
+}
+
 // Where a description would start on an entry line whose text ends at `end` (at least 13):
-// sizes, dates and other words that begin with a digit are passed over, and so is the user
+// the size and the date are passed over where the list has these columns, and so is the user
 // string, which would otherwise be taken into the description and written again on every run.
 // The list holds it once per entry; a description that begins with it keeps it.
-std::size_t DescriptionStart(const char* line, std::size_t end, const std::string& user_string) {
+std::size_t DescriptionStart(const char* line, std::size_t end, const std::string& user_string,
+                             ColumnWords words) {
   std::size_t at = kFirstColumn;
   bool user_string_seen = false;
+  bool size_seen = !words.sizes;
+  bool date_seen = !words.dates;
   for (;;) {
-    while (at < end && line[at] == ' ') ++at;
+    at = SkipBlanks(line, at, end);
     if (at == end) return end;
     if (!user_string_seen && UserStringAt(line, at, end, user_string)) {
       at += user_string.size();
       user_string_seen = true;
       continue;
     }
-    if (!IsDigit(line[at])) return at;
-    while (at < end && line[at] != ' ') ++at;
+    std::size_t word_end = WordEnd(line, at, end);
+    if (!size_seen && IsNumberWord(line + at, word_end - at)) {
+      size_seen = true;
+    } else if (!date_seen && IsDateWord(line + at, word_end - at)) {
+      size_seen = date_seen = true;
+    } else {
+      return at;
+    }
+    at = word_end;
   }
 }
 
-// One look at a line of at most 511 characters, tabs expanded.
-void ScanLine(const char* line, const std::string& user_string, ColumnScan& scan) {
+bool WordIs(const char* line, std::size_t at, std::size_t end, const std::string& text) {
+  return end - at == text.size() && text.compare(0, text.size(), line + at, end - at) == 0;
+}
+
+// Whether an entry line shows that its list has a size or a date column: right after the name
+// a number followed by a date, or the size or date of the file it names as this program writes
+// them. A description that begins with another number or date keeps it.
+void NoteColumnWords(const char* line, std::size_t end, const std::string& files_dir,
+                     ColumnWords& words) {
+  std::size_t name_end = WordEnd(line, 0, end);
+  std::size_t first = SkipBlanks(line, name_end, end);
+  if (first == name_end || first == end) return;
+  std::size_t first_end = WordEnd(line, first, end);
+  std::size_t second = SkipBlanks(line, first_end, end);
+  std::size_t second_end = WordEnd(line, second, end);
+  bool number = IsNumberWord(line + first, first_end - first);
+  if (number && IsDateWord(line + second, second_end - second)) {
+    words.sizes = words.dates = true;
+    return;
+  }
+  bool date = !number && IsDateWord(line + first, first_end - first);
+  if (!(number && !words.sizes) && !(date && !words.dates)) return;
+  std::string name(line, name_end);
+  // Only files of the list's own directory.
+  if (name.find_first_of("/\\") != std::string::npos) return;
+  std::string path = files_dir;
+  if (!path.empty()) AddTrailingBackslash(path);
+  platform::FileFacts facts = platform::GetFileFacts(path + name);
+  if (facts.date.year == 0) return;  // no such file
+  std::uint64_t size = facts.opened ? facts.size : 0;
+  if (number && (WordIs(line, first, first_end, std::to_string(size)) ||
+                 WordIs(line, first, first_end, std::to_string((size + 1023) / 1024) + "K"))) {
+    words.sizes = true;
+    return;
+  }
+  char written[16];
+  std::snprintf(written, sizeof written, "%02u-%02u-%04u", facts.date.day % 100u,
+                facts.date.month % 100u, facts.date.year % 10000u);
+  if (date && WordIs(line, first, first_end, written)) words.dates = true;
+}
+
+// One look at a line of at most 511 characters, tabs expanded. The smallest description start
+// is kept for each choice of columns the list may turn out to have.
+void ScanLine(const char* line, const std::string& user_string, const std::string& files_dir,
+              ColumnScan& scan, std::uint16_t (&entry)[4]) {
   std::size_t end = std::strcspn(line, "\n");
   if (line[0] == ' ') {
     std::size_t blanks = std::strspn(line, " ");
@@ -62,8 +171,14 @@ void ScanLine(const char* line, const std::string& user_string, ColumnScan& scan
     return;
   }
   if (end < kFirstColumn) return;
-  std::size_t start = DescriptionStart(line, end, user_string);
-  if (start >= kFirstColumn && start < scan.entry) scan.entry = static_cast<std::uint16_t>(start);
+  if (!scan.words.sizes || !scan.words.dates) NoteColumnWords(line, end, files_dir, scan.words);
+  for (unsigned choice = 0; choice < 4; ++choice) {
+    ColumnWords words{(choice & 2u) != 0, (choice & 1u) != 0};
+    std::size_t start = DescriptionStart(line, end, user_string, words);
+    if (start >= kFirstColumn && start < entry[choice]) {
+      entry[choice] = static_cast<std::uint16_t>(start);
+    }
+  }
 }
 
 // Reads a piece as fgets does and tells its true length, which a zero byte in the text hides
@@ -86,9 +201,9 @@ std::size_t TextEnd(const std::string& line) {
 // now, every column as the writer puts it: the name, blanks up to the size column, the size
 // ("%8lu " or "%6luK ", a wider number whole), the date ("dd-mm-yyyy ") and the user string
 // and its blank, each as configured; then text. npos for any other line. Text that begins with
-// a digit could be a size of another layout, so it does not count.
+// a size or date of the list's columns could be those of another layout, so it does not count.
 std::size_t WrittenTextStart(const std::string& line, const ColumnLayout& layout,
-                             const Settings& settings) {
+                             const Settings& settings, ColumnWords words) {
   constexpr std::size_t kNone = std::string::npos;
   std::size_t end = TextEnd(line);
   std::size_t at = 0;
@@ -127,16 +242,19 @@ std::size_t WrittenTextStart(const std::string& line, const ColumnLayout& layout
     return kNone;
   }
   if (layout.user_string_width != 0 && !(text(settings.user_string) && blanks(1))) return kNone;
-  if (at >= end || !AboveBlank(line[at]) || IsDigit(line[at])) return kNone;
+  if (at >= end || !AboveBlank(line[at])) return kNone;
+  if (IsColumnWord(line.data() + at, WordEnd(line.data(), at, end) - at, words)) return kNone;
   return at;
 }
 
 }  // namespace
 
-bool ScanColumns(const std::string& path, const Settings& settings, ColumnScan& scan) {
+bool ScanColumns(const std::string& path, const Settings& settings, const std::string& files_dir,
+                 ColumnScan& scan) {
   LineReader reader;
   if (!reader.Open(path, FileMode::kText)) return false;
   scan = ColumnScan();
+  std::uint16_t entry[4] = {kNoColumn, kNoColumn, kNoColumn, kNoColumn};
   char line[kLineLimit];
   std::size_t lines = 0;
   // Only the first 511 characters of a physical line are looked at; the rest of a longer
@@ -154,7 +272,8 @@ bool ScanColumns(const std::string& path, const Settings& settings, ColumnScan& 
     ++lines;
     if (lines > kEarlyStopLines && scan.column < kEarlyStopColumn) break;
     ExpandTabs(line, sizeof line);
-    ScanLine(line, settings.user_string, scan);
+    ScanLine(line, settings.user_string, files_dir, scan, entry);
+    scan.entry = entry[(scan.words.sizes ? 2u : 0u) | (scan.words.dates ? 1u : 0u)];
     scan.column = scan.continuation;
     if (settings.allign == 0) scan.column = std::min(scan.continuation, scan.entry);
   }
@@ -182,7 +301,7 @@ std::uint16_t LookupColumn(const ColumnScan& scan, std::uint16_t allign,
 // field), the column falls on or just behind the last of them; skip the rest of that word and
 // its blank, or every run would add a blank or digits to the description.
 std::size_t EntryLineStart(const std::string& line, std::size_t column,
-                           const std::string& user_string) {
+                           const std::string& user_string, ColumnWords words) {
   std::size_t name_end = 0;
   while (name_end < line.size() && AboveBlank(line[name_end])) ++name_end;
   std::size_t text = name_end;
@@ -199,7 +318,7 @@ std::size_t EntryLineStart(const std::string& line, std::size_t column,
   bool is_user_string =
       !user_string.empty() && word_end >= user_string.size() &&
       line.compare(word_end - user_string.size(), user_string.size(), user_string) == 0;
-  if (!IsDigit(line[word]) && !is_user_string) return column;
+  if (!is_user_string && !IsColumnWord(line.data() + word, word_end - word, words)) return column;
   if (word_end < line.size() && line[word_end] == ' ') ++word_end;
   return word_end;
 }
@@ -218,10 +337,10 @@ std::size_t QuotedEntryStart(const std::string& line) {
 // follows the blank that ends its last field; one that falls inside the text or right behind
 // a word (on a line that ends before it, too) is no column of such a layout.
 std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
-                           const Settings& settings) {
+                           const Settings& settings, ColumnWords words) {
   constexpr std::size_t kNone = std::string::npos;
   if (column < layout.description_column) return kNone;
-  std::size_t start = WrittenTextStart(line, layout, settings);
+  std::size_t start = WrittenTextStart(line, layout, settings, words);
   if (start == kNone || column <= start) return kNone;
   std::size_t cut = std::min(column, TextEnd(line));
   return AboveBlank(line[cut - 1]) ? start : kNone;

@@ -15,15 +15,26 @@ constexpr std::uint16_t kNoColumn = 80;
 // ALLIGN 0 without a detected column: no line reaches it, however long.
 constexpr std::uint16_t kUnreachableColumn = 65535;
 
+// The size and date columns a list plainly has. A word after an entry's name is passed over as
+// a size or a date only where its list has that column; anywhere else it is the file's text.
+struct ColumnWords {
+  bool sizes = false;
+  bool dates = false;
+};
+
 // Where each kind of line puts the descriptions of a list; kNoColumn where none did.
 struct ColumnScan {
   std::uint16_t column = kNoColumn;        // as the readers of the list see it
   std::uint16_t continuation = kNoColumn;  // smallest indentation of a continuation line
   std::uint16_t entry = kNoColumn;         // smallest description start on an entry line
+  ColumnWords words;
 };
 
-// Reads the list for its columns; false when it cannot be opened.
-bool ScanColumns(const std::string& path, const Settings& settings, ColumnScan& scan);
+// Reads the list for its columns; false when it cannot be opened. The files its entries name
+// lie in `files_dir` (empty: the working directory); their sizes and dates tell a size or date
+// column from text.
+bool ScanColumns(const std::string& path, const Settings& settings, const std::string& files_dir,
+                 ColumnScan& scan);
 
 // The column the lookup in a previous list copies from.
 std::uint16_t LookupColumn(const ColumnScan& scan, std::uint16_t allign,
@@ -32,7 +43,7 @@ std::uint16_t LookupColumn(const ColumnScan& scan, std::uint16_t allign,
 // Where the text of an entry line (newline included, if any) starts, read at the list's
 // column.
 std::size_t EntryLineStart(const std::string& line, std::size_t column,
-                           const std::string& user_string);
+                           const std::string& user_string, ColumnWords words);
 
 // On an entry line whose first word is a quoted name: the text after the closing quote and
 // one blank, as file managers write it; npos when the line has another shape.
@@ -42,6 +53,6 @@ std::size_t QuotedEntryStart(const std::string& line);
 // now and the list's column would cut its text; npos for every other line, which is read at
 // the list's column. The whole entry is then read at the layout's own column.
 std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
-                           const Settings& settings);
+                           const Settings& settings, ColumnWords words);
 
 }  // namespace lomarix

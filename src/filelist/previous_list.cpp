@@ -289,7 +289,7 @@ PreviousList& PreviousList::operator=(PreviousList&&) noexcept = default;
 bool DetectDescriptionColumn(const std::string& path, const Settings& settings,
                              std::uint16_t& column) {
   ColumnScan scan;
-  if (!ScanColumns(path, settings, scan)) return false;
+  if (!ScanColumns(path, settings, std::string(), scan)) return false;
   column = scan.column;
   return true;
 }
@@ -328,9 +328,10 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
 
   if (list.state_ == PreviousList::State::kPending) {
     ColumnScan scan;
-    if (ScanColumns(run.previous_list_path, settings, scan)) {
+    if (ScanColumns(run.previous_list_path, settings, run.start_dir, scan)) {
       list.state_ = PreviousList::State::kReady;
       list.column_ = LookupColumn(scan, settings.allign, run.layout.description_column);
+      list.words_ = scan.words;
     } else {
       // The old list moved aside by this run holds every old description: a list written
       // without them must not replace it (out of file descriptors, a list made unreadable).
@@ -371,12 +372,13 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
       std::size_t start = std::string::npos;
       if (key.quoted) start = QuotedEntryStart(line);
       if (start == std::string::npos) {
-        start = OwnLayoutStart(line, column, run.layout, settings);
+        start = OwnLayoutStart(line, column, run.layout, settings, list.words_);
         // The whole entry is read at the column it was written at.
         if (start != std::string::npos) entry_column = run.layout.description_column - 1u;
       }
       column = start != std::string::npos ? start
-                                           : EntryLineStart(line, column, settings.user_string);
+                                           : EntryLineStart(line, column, settings.user_string,
+                                                            list.words_);
     }
     entry_line = false;
     at = next;

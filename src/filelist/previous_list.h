@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "filelist/list_columns.h"
+
 namespace lomarix {
 
 struct Run;
@@ -43,6 +45,7 @@ class PreviousList {
   struct Index;
   State state_ = State::kPending;
   std::uint16_t column_ = 0;
+  ColumnWords words_;
   std::unique_ptr<Index> index_;
 };
 

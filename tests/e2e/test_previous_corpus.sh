@@ -1,5 +1,7 @@
 # Real descript.ion and files.bbs files as previous lists: an area holding the files they
-# name is listed without a crash, and a second run gives the same list again.
+# name is listed without a crash, every word of an entry's first line is kept where the
+# column is detected (also a word that begins with a digit), and a second run gives the same list again, sizes and dates before
+# the descriptions or not.
 source "$(dirname "$0")/lib.sh" "$@"
 
 CORPUS=$SOURCE_DIR/tests/data/corpus
@@ -27,6 +29,14 @@ check_area() {
   run_lomarix
   expect_rc 0
   grep -q ' Old$' "$WORK/stdout" || fail "$(basename "$source") $*: no description taken"
+  lost=$(expand "$source" | tr -d '\r' | LC_ALL=C awk -v list="$AREA/files.bbs" '
+    BEGIN { while ((getline line < list) > 0) { sub(/\r$/, "", line); split(line, w, " "); text[w[1]] = line } }
+    /^[^ ]/ && ($1 in text) {
+      for (i = 2; i <= NF; ++i) if (index(text[$1], " " $i) == 0) print $1 ": " $i
+    }' | head -3)
+  # A set ALLIGN names the column the old descriptions are read from.
+  case " $* " in *" ALLIGN="*) lost="" ;; esac
+  [ -z "$lost" ] || fail "$(basename "$source") $*: words lost: $lost"
   cp "$AREA/files.bbs" "$WORK/first.bbs"
   rm -f "$AREA/descript.ion"
   run_lomarix
@@ -41,6 +51,11 @@ for layout in "" "FILESIZE=B FILEDATE=Y USERSTRING=[free]" "FILESIZE=K ALLIGN=30
   # shellcheck disable=SC2086
   for list in "$CORPUS"/ion/*; do check_area "$list" descript.ion $layout; done
   # shellcheck disable=SC2086
-  for list in "$CORPUS"/bbs/*; do check_area "$list" files.bbs $layout; done
+  for list in "$CORPUS"/bbs/*; do
+    check_area "$list" files.bbs $layout
+    # Its entries whose descriptions begin with a digit, as a list of their own.
+    LC_ALL=C grep -a -E '^[^ ]+ +[0-9]' "$list" >"$WORK/$(basename "$list")" || continue
+    check_area "$WORK/$(basename "$list")" files.bbs $layout
+  done
 done
 finish

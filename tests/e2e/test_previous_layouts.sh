@@ -47,6 +47,57 @@ for case in "${cases[@]}"; do
   expect_file_crlf "$AREA/files.bbs" "$list"
 done
 
+# Descriptions that begin with a number or a date keep it, unless the list plainly has a size
+# or date column: a number followed by a date, or the size or date of the file the entry names.
+# The list written reads back unchanged on a second run.
+# configuration | area files (name:bytes, all dated 07-03-1999) | old list | list written
+digit_cases=(
+  "ALLIGN=0|DOOM.ZIP:7 QUAKE.ZIP:7|DOOM.ZIP     1993 shareware episode
+QUAKE.ZIP    1996 shareware|DOOM.ZIP     1993 shareware episode
+QUAKE.ZIP    1996 shareware
+"
+  "ALLIGN=0|386.doc:7|386.doc      80386 processor manual|386.doc      80386 processor manual
+"
+  "ALLIGN=14|DOOM.ZIP:7|DOOM.ZIP     1993 shareware
+               for DOS|DOOM.ZIP     1993 shareware
+               for DOS
+"
+  "ALLIGN=0|GAME.ZIP:7|GAME.ZIP     24-12-1993 Christmas release|GAME.ZIP     24-12-1993 Christmas release
+"
+  "ALLIGN=0|GAME.ZIP:7|GAME.ZIP      1.2.10 update|GAME.ZIP     1.2.10 update
+"
+  # The size of the file, in bytes or kilobytes, or a number and a date: a size column.
+  "ALLIGN=0|GAME.ZIP:10|GAME.ZIP           10 1999 edition|GAME.ZIP     1999 edition
+"
+  "ALLIGN=0|GAME.ZIP:10|GAME.ZIP           1K 3D shooter|GAME.ZIP     3D shooter
+"
+  "ALLIGN=0|GAME.ZIP:7|GAME.ZIP        12345 01/02/99 2 players|GAME.ZIP     2 players
+"
+  "FILEDATE=Y|GAME.ZIP:7|GAME.ZIP     07-03-1999 1st place|GAME.ZIP     07-03-1999 1st place
+"
+  # One entry shows the column; another's file has grown since.
+  "ALLIGN=0|A.ZIP:10 B.ZIP:7|A.ZIP              10 Alpha
+B.ZIP             777 2 players|A.ZIP        Alpha
+B.ZIP        2 players
+"
+)
+for case in "${digit_cases[@]}"; do
+  IFS='|' read -r -d '' config files old list < <(printf '%s' "$case")
+  rm -rf "$AREA" && mkdir -p "$AREA"
+  for file in $files; do
+    head -c "${file#*:}" /dev/zero >"$AREA/${file%%:*}"
+    touch -d '1999-03-07 10:00' "$AREA/${file%%:*}"
+  done
+  printf '%s' "$old" | sed 's/$/\r/' >"$AREA/files.bbs"
+  write_basic_config SORTFILES=Y EXCEPTFILE=FILES.BBS,FILES.BAK "$config"
+  run_lomarix
+  expect_rc 0
+  expect_file_crlf "$AREA/files.bbs" "$list"
+  run_lomarix
+  expect_rc 0
+  expect_file_crlf "$AREA/files.bbs" "$list"
+done
+
 # The 0-based description column of a layout, its sizes and dates fitting their fields.
 description_column() {
   local column=14 allign=0 setting

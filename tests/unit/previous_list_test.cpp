@@ -61,6 +61,7 @@ class PreviousListTest : public ::testing::Test {
     AllocateDescriptionBuffer(run);
     run.layout = ComputeColumnLayout(run.settings);
     run.previous_list_path = Write("files.bak", list);
+    run.start_dir = dir_.string();
   }
 
   // The lines the lookup copied; checks the byte count and the line count against them.
@@ -81,7 +82,7 @@ class PreviousListTest : public ::testing::Test {
 };
 
 TEST_F(PreviousListTest, DetectDescriptionColumn) {
-  const std::string kDigits(498, '7');
+  const std::string kLongText(481, 'x');
   struct Case {
     const char* why;
     std::uint16_t allign;
@@ -112,15 +113,15 @@ TEST_F(PreviousListTest, DetectDescriptionColumn) {
       {"ALLIGN set: continuation lines still decide", 30, "",
        "A.ZIP                    Desc\n" + std::string(25, ' ') + "more\n", 25},
       {"user string passed over like a size", 0, "[FREE]",
-       "A.ZIP          12 [FREE] Desc\nB.ZIP          34 [FREE] \n", 25},
+       "A.ZIP          12 01-02-1999 [FREE] Desc\nB.ZIP          34 01-02-1999 [FREE] \n", 36},
       {"without it the user string looks like text", 0, "",
-       "A.ZIP          12 [FREE] Desc\nB.ZIP          34 [FREE] \n", 18},
+       "A.ZIP          12 01-02-1999 [FREE] Desc\nB.ZIP          34 01-02-1999 [FREE] \n", 29},
       {"a user string with a blank in it", 0, "by me", "A.ZIP        by me Desc\n", 19},
       {"a description that merely begins with the user string is text", 0, "by",
        "A.ZIP        bye bye\n", 13},
       {"the user string is passed over once", 0, "#", "A.ZIP        # # Desc\n", 15},
       {"only the first 511 bytes of a long line count; its tail is no line", 0, "",
-       "A.ZIP        " + kDigits + std::string(20, ' ') + "tail\n", 80},
+       "A.ZIP\n" + std::string(30, ' ') + kLongText + std::string(20, ' ') + "tail\n", 30},
       {"Ctrl-Z ends the list", 0, "", "A.ZIP\x1a" + std::string(20, ' ') + "more\n", 80},
       {"256 lines are read; a column below 50 then stops the read", 0, "",
        Repeat(Pad("A.ZIP", 40) + "Desc\n", 256) + Pad("B.ZIP", 20) + "Desc\n", 40},
@@ -329,6 +330,7 @@ TEST_F(PreviousListTest, LookupColumnWithAllign) {
     char file_size = 'N';
     char file_date = 'N';
     const char* user_string = "";
+    long a_zip_size = -1;  // the area's A.ZIP, when there is one
   } cases[] = {
       {"no continuation lines: ALLIGN - 1", 20, Pad("A.ZIP", 19) + "Desc\n", 19, {"Desc\n"}},
       {"a digit word at ALLIGN - 1 stays text",
@@ -347,7 +349,10 @@ TEST_F(PreviousListTest, LookupColumnWithAllign) {
        "A.ZIP             123 Desc\n",
        22,
        {"Desc\n"},
-       'B'},
+       'B',
+       'N',
+       "",
+       123},
       {"the same with sizes narrower than ALLIGN: as the list says",
        14,
        "A.ZIP             123 Desc\n",
@@ -419,6 +424,8 @@ TEST_F(PreviousListTest, LookupColumnWithAllign) {
     settings.file_date = c.file_date;
     settings.user_string = c.user_string;
     NewRun(run, c.list, settings);
+    fs::remove(dir_ / "A.ZIP");
+    if (c.a_zip_size >= 0) Write("A.ZIP", std::string(static_cast<std::size_t>(c.a_zip_size), 'z'));
     EXPECT_EQ(c.expected, Lookup(run, "A.ZIP"));
     EXPECT_EQ(c.column, run.previous_list->column());
   }
