@@ -78,7 +78,7 @@ void ReportDroppedEntries(Run& run) {
       bool here = present.count(UpperAscii(entry.name)) != 0 || FileExists(entry.name);
       reason = here ? "not-listed" : "gone";
     }
-    run.report.Dropped(entry.name, reason);
+    run.report.Dropped(entry.name, reason, entry.text);
   }
 }
 

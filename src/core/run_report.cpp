@@ -85,10 +85,10 @@ void RunReport::Skipped(const std::string& name, const char* reason) {
   AddLine(text_, "skipped", ReportField(name) + " " + reason);
 }
 
-void RunReport::Dropped(const std::string& name, const char* reason) {
+void RunReport::Dropped(const std::string& name, const char* reason, const std::string& text) {
   if (!enabled_) return;
   ++totals_.dropped;
-  AddLine(dropped_, "dropped", ReportField(name) + " " + reason);
+  AddLine(dropped_, "dropped", ReportField(name) + " " + reason + " " + ReportField(text));
 }
 
 const std::string& RunReport::Finish() {

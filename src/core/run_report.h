@@ -29,7 +29,8 @@ class RunReport {
                  unsigned seconds);
   void FileListed(const std::string& name, DescriptionSource source);
   void Skipped(const std::string& name, const char* reason);
-  void Dropped(const std::string& name, const char* reason);
+  // An old entry the new list does not hold, and its whole text.
+  void Dropped(const std::string& name, const char* reason, const std::string& text);
 
   // The names listed so far, as stored, in list order.
   const std::vector<std::string>& listed() const { return listed_; }
@@ -53,8 +54,8 @@ class RunReport {
   Totals totals_;
 };
 
-// A name or path as one field of a report line: bytes up to 32, 127 and '\' become \xHH, so
-// that no name can break a line or a field.
+// A name, path or text as one field of a report line: bytes up to 32, 127 and '\' become
+// \xHH, so that nothing can break a line or a field.
 std::string ReportField(const std::string& text);
 
 }  // namespace lomarix

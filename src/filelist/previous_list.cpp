@@ -434,7 +434,13 @@ std::vector<DroppedEntry> DroppedPreviousEntries(Run& run,
       duplicate = duplicate || name_taken[i];
       name.assign(stored, upper_name.size());
     }
-    if (!line_taken) dropped.push_back({name, duplicate});
+    if (line_taken) continue;
+    // The entry's lines as the list holds them, up to the next entry line.
+    const char* begin = index.text.data() + line;
+    const char* end = index.text.data() + index.text.size();
+    const char* after = LineEnd(begin, end);
+    while (after < end && !AboveBlank(FirstByte(after, end))) after = LineEnd(after, end);
+    dropped.push_back({name, duplicate, std::string(begin, after)});
   }
   return dropped;
 }

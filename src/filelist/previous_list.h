@@ -61,6 +61,7 @@ void ExpectPreviousListLookup(Run& run, const std::string& name);
 struct DroppedEntry {
   std::string name;  // as the previous list has it
   bool duplicate;    // a listed file took another entry of this name
+  std::string text;  // its lines as the list holds them, line ends included
 };
 
 // The previous list's entries that none of the listed files takes, in list order: each file

@@ -1,7 +1,7 @@
 # The run report (REPORTFILE=): over an area copied from a DOS board (FILES.BBS, the corpus's
 # list, upper-case names and members, most old files gone) it names where each description
 # came from, the archiver error of a mistyped unpacker, the skipped names and every old entry
-# that the new list dropped; the console and the list are those of a run without it. A report
+# that the new list dropped, with its text; the console and the list are those of a run without it. A report
 # that cannot be written stops the run before anything is touched, or says so at the end.
 source "$(dirname "$0")/lib.sh" "$@"
 need_tool zip arj
@@ -38,9 +38,12 @@ run_lomarix
 expect_rc 0
 cp "$WORK/stdout" "$WORK/report.stdout"
 
-dropped=$(tail -n +9 "$corpus" | cut -d' ' -f1 | awk '
-  $0 == "EGA.doc" || $0 == "files.bbs" { print "dropped " $0 " not-listed"; next }
-  { print "dropped " $0 " gone" }')
+# Each dropped entry keeps its text, escaped like a name: the old line and its line end.
+dropped=$(tail -n +9 "$corpus" | perl -ne '
+  my ($name) = /^(\S+)/;
+  s/([\x00-\x20\x7f\\])/sprintf("\\x%02x", ord $1)/ge;
+  my $why = $name eq "EGA.doc" || $name eq "files.bbs" ? "not-listed" : "gone";
+  print "dropped $name $why $_\n"')
 expect_file "$AREA/.lomarix.rpt" "lomarix report 1
 area $AREA
 list FILES.BBS
@@ -83,7 +86,12 @@ done
 rm -f "$AREA/index.htm"
 
 # What the issue counted by hand: 131 old entries, 8 kept, 2 of the rest still in the area.
-[ "$(grep -c '^dropped .* gone$' "$AREA/.lomarix.rpt")" = 121 ] || fail "not 121 gone entries"
+[ "$(grep -c '^dropped [^ ]* gone ' "$AREA/.lomarix.rpt")" = 121 ] || fail "not 121 gone entries"
+# The dropped entries' text gives the old lines back, byte for byte, as the man page shows.
+awk '$1 == "dropped" { print $4 }' "$AREA/.lomarix.rpt" |
+  while read -r text; do printf '%b' "$text"; done >"$WORK/restored.bbs"
+tail -n +9 "$corpus" >"$WORK/dropped.bbs"
+expect_same_file "$WORK/dropped.bbs" "$WORK/restored.bbs"
 
 # The same area and configuration without the report: the same console and the same list.
 cp "$WORK/base.cfg" "$WORK/plain.cfg"

@@ -142,7 +142,7 @@ TEST_F(PreviousListTest, DetectDescriptionColumn) {
 }
 
 // Each listed file takes the entry that the lookup gives it; the rest are what the new list
-// drops, named as the list has them.
+// drops, named as the list has them, with their lines as they stand.
 TEST_F(PreviousListTest, DroppedEntries) {
   struct {
     const char* why;
@@ -153,15 +153,15 @@ TEST_F(PreviousListTest, DroppedEntries) {
       {"taken ignoring case, the rest gone",
        "GAME.ZIP     a\nold.arj      b\nReadme c\n",
        {"game.zip", "README"},
-       {"old.arj gone"}},
+       {"old.arj gone|old.arj      b\n"}},
       {"a further entry of a listed name",
        "A.ZIP  x\nB.ZIP  y\na.zip  z\n",
        {"A.ZIP", "B.ZIP"},
-       {"a.zip duplicate"}},
+       {"a.zip duplicate|a.zip  z\n"}},
       {"the exact name first, so the earlier case variant stays",
        "GAME.ZIP x\ngame.zip y\n",
        {"game.zip"},
-       {"GAME.ZIP duplicate"}},
+       {"GAME.ZIP duplicate|GAME.ZIP x\n"}},
       {"two files that differ in case take one entry each",
        "GAME.ZIP x\ngame.zip y\n",
        {"game.zip", "GAME.ZIP"},
@@ -169,11 +169,15 @@ TEST_F(PreviousListTest, DroppedEntries) {
       {"a quoted name is one entry, taken by the name inside the quotes",
        "\"addpath.cmd\" Adds a path\r\n\"gone.cmd\" Old\r\n",
        {"addpath.cmd"},
-       {"gone.cmd gone"}},
+       {"gone.cmd gone|\"gone.cmd\" Old\r\n"}},
       {"continuation lines and headings are no entries",
-       "GAME.ZIP     A game\n             more\nA-VERY-LONG-HEADING\n",
+       "GAME.ZIP     A game\n             more\n\r\nA-VERY-LONG-HEADING\n",
        {},
-       {"GAME.ZIP gone"}},
+       {"GAME.ZIP gone|GAME.ZIP     A game\n             more\n\r\n"}},
+      {"the last entry without a line end",
+       "A.ZIP  x\nB.ZIP  y\n       z",
+       {"A.ZIP"},
+       {"B.ZIP gone|B.ZIP  y\n       z"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -181,7 +185,7 @@ TEST_F(PreviousListTest, DroppedEntries) {
     NewRun(run, c.list, Settings());
     std::vector<std::string> got;
     for (const DroppedEntry& entry : DroppedPreviousEntries(run, c.listed)) {
-      got.push_back(entry.name + (entry.duplicate ? " duplicate" : " gone"));
+      got.push_back(entry.name + (entry.duplicate ? " duplicate|" : " gone|") + entry.text);
     }
     EXPECT_EQ(c.dropped, got);
   }

@@ -46,7 +46,7 @@ TEST(RunReport, NotesFollowTheirFileAndTotalsCountThem) {
   report.FileListed("INFO.NFO", DescriptionSource::kDescriptionFile);
   // A member noted for one file is not carried to the next.
   report.FileListed("PLAIN.BIN", DescriptionSource::kNone);
-  report.Dropped("OLD.ZIP", "gone");
+  report.Dropped("OLD.ZIP", "gone", "OLD.ZIP  An old\\game\r\n  for DOS\r\n");
   EXPECT_EQ(
       "lomarix report 1\n"
       "area /srv/files/area\\x201\n"
@@ -60,7 +60,8 @@ TEST(RunReport, NotesFollowTheirFileAndTotalsCountThem) {
       "skipped a\\x20very\\x20long\\x20name.zip long-name\n"
       "file INFO.NFO description-file\n"
       "file PLAIN.BIN none\n"
-      "dropped OLD.ZIP gone\n"
+      "dropped OLD.ZIP gone OLD.ZIP\\x20\\x20An\\x20old\\x5cgame\\x0d\\x0a"
+      "\\x20\\x20for\\x20DOS\\x0d\\x0a\n"
       "total files 5\n"
       "total dized 3\n"
       "total archive 1\n"
