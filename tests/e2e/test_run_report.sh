@@ -151,6 +151,7 @@ grep -qx 'total time-limit 1' "$WORK/slow/.lomarix.rpt" || fail "the time limit 
 
 # A report that cannot be made: the run stops before anything is touched.
 rm -rf "$WORK/fail" && cp -a "$WORK/same" "$WORK/fail"
+rm -f "$WORK/fail/FILES.bak"  # kept by the shipped configuration's earlier run
 { cat "$WORK/plain.cfg"; echo "REPORTFILE=$WORK/no-such-dir/deeper/area.rpt"; } >"$BIN/lomarix.cfg"
 RUN_DIR=$WORK/fail run_lomarix
 expect_rc 1
