@@ -3,6 +3,22 @@
 # a sysop's edits over an upgrade and puts the new shipped file beside them as .dpkg-dist).
 set(LOMARIX_VERSION 1.7.0)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README, the guides it points to and the examples of the nightly job, beside it.
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+file(GLOB LOMARIX_GUIDES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.md ${CMAKE_SOURCE_DIR}/doc/*.png)
+install(FILES ${LOMARIX_GUIDES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+install(FILES packaging/examples/areas packaging/examples/lomarix.cron packaging/examples/games.cfg
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The nightly job's units (installed, not enabled) and its cache and log directories belong to
+# a system install, whose lomarix-all is the /usr/bin/lomarix-all that the units name.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr/?$\")
+    file(INSTALL \"${CMAKE_SOURCE_DIR}/packaging/lomarix-all@.service\"
+      \"${CMAKE_SOURCE_DIR}/packaging/lomarix-all@.timer\" DESTINATION /usr/lib/systemd/system)
+    file(INSTALL \"${CMAKE_SOURCE_DIR}/packaging/tmpfiles.conf\" DESTINATION /usr/lib/tmpfiles.d
+      RENAME lomarix.conf)
+  endif()
+")
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -DPAGE=${CMAKE_SOURCE_DIR}/packaging/changelog
     -DOUTPUT=${CMAKE_BINARY_DIR}/changelog.gz -P ${CMAKE_SOURCE_DIR}/cmake/gzip_man.cmake
@@ -31,7 +47,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The unpackers the shipped configuration names; the packers only the add mode needs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "unzip, p7zip-full, lhasa, unar")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zip, arj, jlha-utils")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles
+  ${CMAKE_SOURCE_DIR}/packaging/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SET_DESTDIR ON)
