@@ -332,7 +332,11 @@ class DirectoryLock {
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
  private:
+#if defined(_WIN32)
+  void* mutex_ = nullptr;
+#else
   int fd_ = -1;
+#endif
 };
 
 // Runs a program synchronously: argv[0] is the program path (no search of the command path;

@@ -73,11 +73,46 @@ wchar_t g_private_parent[MAX_PATH + 64] = L"";
 // A file being written to replace another (CreateReplacement), removed the same way.
 wchar_t g_replacement[MAX_PATH + 64] = L"";
 
+std::string MakePrivateDirIn(const std::wstring& base);
+
 void RemoveReplacement() {
   if (g_replacement[0] == L'\0') return;
   SetFileAttributesW(g_replacement, FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(g_replacement);
   g_replacement[0] = L'\0';
+}
+
+// Removes the files in `dir` (a buffer of MAX_PATH + 64 + MAX_PATH + 2 characters holding a
+// path of `length` characters) and, `depth` levels down, its directories; the buffer ends
+// as it began. Allocates nothing.
+bool RemoveTreeQuietly(wchar_t* dir, std::size_t length, int depth) {
+  dir[length] = L'\\';
+  dir[length + 1] = L'*';
+  dir[length + 2] = L'\0';
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(dir, &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) {
+        continue;
+      }
+      std::size_t name_length = std::wcslen(entry.cFileName);
+      if (length + 1 + name_length + 3 > MAX_PATH + 64 + MAX_PATH + 2) continue;
+      std::wmemcpy(dir + length + 1, entry.cFileName, name_length + 1);
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (depth > 0 && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+          RemoveTreeQuietly(dir, length + 1 + name_length, depth - 1);
+        }
+        RemoveDirectoryW(dir);
+      } else if (!DeleteFileW(dir)) {
+        SetFileAttributesW(dir, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(dir);
+      }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+  }
+  dir[length] = L'\0';
+  return RemoveDirectoryW(dir) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 // Also called from the break handler while the main thread is held where it stood, maybe
@@ -89,28 +124,10 @@ void RemovePrivateDir() {
   SetCurrentDirectoryW(g_private_parent);
   static wchar_t path[MAX_PATH + 64 + MAX_PATH + 2];
   std::size_t dir_length = std::wcslen(g_private_dir);
-  std::wmemcpy(path, g_private_dir, dir_length);
-  path[dir_length] = L'\\';
-  path[dir_length + 1] = L'*';
-  path[dir_length + 2] = L'\0';
   // Files that a child just ended still holds go a moment later.
   for (int attempt = 0; attempt < 20; ++attempt) {
-    WIN32_FIND_DATAW entry;
-    path[dir_length + 1] = L'*';
-    path[dir_length + 2] = L'\0';
-    HANDLE search = FindFirstFileW(path, &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        std::wcscpy(path + dir_length + 1, entry.cFileName);
-        if (!DeleteFileW(path)) {
-          SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-          DeleteFileW(path);
-        }
-      } while (FindNextFileW(search, &entry));
-      FindClose(search);
-    }
-    if (RemoveDirectoryW(g_private_dir) || GetLastError() == ERROR_FILE_NOT_FOUND) break;
+    std::wmemcpy(path, g_private_dir, dir_length + 1);
+    if (RemoveTreeQuietly(path, dir_length, 2)) break;
     Sleep(50);
   }
   g_private_dir[0] = L'\0';
@@ -680,7 +697,14 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
   return RunProgram(argv, limits);
 }
 
-std::string MakeWorkerRoot(const std::string&) { return ""; }
+// No worker threads run here (kParallelChildren): add mode alone asks, for a directory of its
+// own in a configured TMPDIR that other runs share. It goes as the private directory goes.
+std::string MakeWorkerRoot(const std::string& parent) {
+  if (g_private_dir[0] != L'\0') return "";
+  std::wstring base = Wide(parent);
+  if (!base.empty() && base.back() != L'\\' && base.back() != L'/') base += L'\\';
+  return MakePrivateDirIn(base);
+}
 
 bool MakePrivateDirectory(const std::string& path) {
   return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
@@ -820,9 +844,38 @@ std::vector<std::string> EntriesIn(const std::string& dir) {
   });
 }
 
-// Runs that share a configured TMPDIR are not kept apart here yet.
-DirectoryLock::DirectoryLock(const std::string&) {}
-DirectoryLock::~DirectoryLock() = default;
+// Windows locks no directory, so the lock is a mutex named after the directory's identity
+// (volume and file index, the same however its path is spelled). Runs in one logon session
+// (lomarix-all) share it; the system gives it up, as abandoned, however its holder ends.
+DirectoryLock::DirectoryLock(const std::string& dir) {
+  HANDLE handle = CreateFileW(Wide(dir).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known) return;
+  wchar_t name[96];
+  std::swprintf(name, 96, L"Local\\lomarix.tmpdir.%08lx.%08lx%08lx",
+                static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                static_cast<unsigned long>(info.nFileIndexHigh),
+                static_cast<unsigned long>(info.nFileIndexLow));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) return;
+  DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    return;
+  }
+  mutex_ = mutex;
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (mutex_ == nullptr) return;
+  ReleaseMutex(mutex_);
+  CloseHandle(mutex_);
+}
 
 LockResult LockFileExclusive(const std::string& path, unsigned wait_seconds) {
   // Not inherited by child programs; the system drops the lock when the process ends.
@@ -1125,18 +1178,10 @@ bool OwnerOnlySecurity(SECURITY_ATTRIBUTES& attributes, PSECURITY_DESCRIPTOR& de
   return true;
 }
 
-}  // namespace
-
-// Windows gives each user a temporary directory of their own, and its directories' rights
-// are not the owner and mode bits checked on POSIX: a configured one is used as it is.
-std::string PrepareConfiguredTempDir(const std::string& configured, std::string&) {
-  return configured;
-}
-
-std::string MakePrivateTempDir(std::string&) {
-  wchar_t base[MAX_PATH + 1];
-  DWORD length = GetTempPathW(MAX_PATH + 1, base);
-  if (length == 0 || length > MAX_PATH) return "";
+// A directory only this user may enter, in `base` (which ends in a separator), recorded as
+// the private directory that goes on every way out.
+std::string MakePrivateDirIn(const std::wstring& base) {
+  if (base.empty() || base.size() > MAX_PATH) return "";
   SECURITY_ATTRIBUTES security{};
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   SECURITY_ATTRIBUTES* use_security = OwnerOnlySecurity(security, descriptor) ? &security : nullptr;
@@ -1160,10 +1205,25 @@ std::string MakePrivateTempDir(std::string&) {
   if (descriptor != nullptr) LocalFree(descriptor);
   if (made.empty() || made.size() >= MAX_PATH) return "";
   std::wcscpy(g_private_dir, made.c_str());
-  std::wcscpy(g_private_parent, base);
+  std::wcscpy(g_private_parent, base.c_str());
   CatchConsoleBreaks();
   std::atexit(RemovePrivateDir);
   return Narrow(made) + "\\";
+}
+
+}  // namespace
+
+// Windows gives each user a temporary directory of their own, and its directories' rights
+// are not the owner and mode bits checked on POSIX: a configured one is used as it is.
+std::string PrepareConfiguredTempDir(const std::string& configured, std::string&) {
+  return configured;
+}
+
+std::string MakePrivateTempDir(std::string&) {
+  wchar_t base[MAX_PATH + 1];
+  DWORD length = GetTempPathW(MAX_PATH + 1, base);
+  if (length == 0 || length > MAX_PATH) return "";
+  return MakePrivateDirIn(base);
 }
 
 void HoldTerminatingSignals() {

@@ -5,8 +5,13 @@
 # archive and fails leaves it as it was; -i writes index.htm and replaces it.
 source "$(dirname "$0")/lib.sh" "$@"
 
-printf '== README.TXT\nhello\n' >"$AREA/game.zip"
+# A real ZIP archive, whose members the program lists before and after the packer ran; and
+# one in the stand-in's text, which its unpacker reads and which no packer may touch.
+mkdir -p "$WORK/src"
+printf 'hello\n' >"$WORK/src/README.TXT"
+(cd "$WORK/src" && zip -q -X "$AREA/game.zip" README.TXT)
 printf '== FILE_ID.DIZ\nOld one\n' >"$AREA/Old.zip"
+cp "$AREA/Old.zip" "$WORK/Old.zip.before"
 printf 'GAME.ZIP      Space game v1\r\n               for Windows\r\nOLD.ZIP       Text of the list\r\n' \
   >"$AREA/files.bbs"
 tool=$(winpath "$BIN")\\standin.exe
@@ -28,8 +33,10 @@ OLD.ZIP        Ok
 
 Description added: 1
 '
-expect_file_exact "$AREA/game.zip" $'== README.TXT\nhello\n== file_id.diz\nSpace game v1\r\n for Windows\r\n'
-expect_file_exact "$AREA/Old.zip" $'== FILE_ID.DIZ\nOld one\n'
+[ "$(unzip -Z1 "$AREA/game.zip" | tr '\n' ' ')" = "README.TXT file_id.diz " ] ||
+  fail "game.zip holds $(unzip -Z1 "$AREA/game.zip")"
+expect_file_exact <(unzip -p "$AREA/game.zip" file_id.diz) $'Space game v1\r\n for Windows\r\n'
+cmp -s "$WORK/Old.zip.before" "$AREA/Old.zip" || fail "Old.zip was changed"
 [ "$(temp_dirs)" = "$before" ] || fail "a private directory is left under %TEMP%: $(temp_dirs)"
 # The packer's argument vector: its ADD words, the archive's full path, the member.
 area=$(winpath "$AREA")
@@ -49,7 +56,7 @@ OLD.ZIP        Add  Archiver error
 Description added: 0
 '
 cmp -s "$WORK/game.zip.before" "$AREA/game.zip" || fail "game.zip was not put back"
-expect_file_exact "$AREA/Old.zip" $'== FILE_ID.DIZ\nOld one\n'
+cmp -s "$WORK/Old.zip.before" "$AREA/Old.zip" || fail "Old.zip was not put back"
 [ "$(temp_dirs)" = "$before" ] || fail "a private directory is left under %TEMP%: $(temp_dirs)"
 
 run_lomarix -i

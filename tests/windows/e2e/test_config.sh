@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows configuration that the build puts beside lomarix.exe is read without an error,
-# and a configuration from Linux that turns the built-in reader on still works on Windows:
-# a note says that the unpackers read the archives.
+# and a configuration from Linux that turns the built-in reader on works the same on Windows:
+# what the reader cannot open goes to the unpacker.
 source "$(dirname "$0")/lib.sh" "$@"
 
 cp "$(dirname "$LOMARIX_EXE")/lomarix.cfg" "$BIN/lomarix.cfg"
@@ -26,8 +26,8 @@ EXTRACT=x
 CFG
 run_lomarix
 expect_rc 0
-expect_stdout "$BANNER"'BUILTINREAD=Y ignored: this program has no built-in archive reader, the unpackers are used
-FILES.BBS      
+# The built-in reader cannot open the stand-in's text, so its unpacker reads it.
+expect_stdout "$BANNER"'FILES.BBS      
 GAME.ZIP       Ok
 
  Files: 2 / dized: 1
