@@ -33,16 +33,17 @@ cmake --build build-sanitize -j"$jobs" >/dev/null || { cmake --build build-sanit
 
 echo "== the Windows program (mingw-w64 cross build) under Wine"
 # Installed apart from the rest: where they cannot be had, this part is skipped, not failed.
-windows_packages="g++-mingw-w64-x86-64 wine wine64"
+windows_packages="g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64"
 missing=$(for p in $windows_packages; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done)
 if [ -n "$missing" ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null 2>&1 ||
     echo "could not install:" $missing
 fi
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then
-  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOMARIX_WERROR=ON >/dev/null || exit 1
-  cmake --build build-windows -j"$jobs" >/dev/null || { cmake --build build-windows -j1; exit 1; }
+  # Cross-builds libarchive and what it needs from Debian's sources (once per version), then
+  # the program; its built-in reader's list is compared with the Linux program's.
+  windows/build.sh build-windows -DLOMARIX_WERROR=ON \
+    -DLOMARIX_LINUX_PROGRAM="$here/build/lomarix" || exit 1
   (cd build-windows && ctest -j"$jobs" --output-on-failure) || status=1
 else
   echo "skipped: mingw-w64 or Wine is not installed"

@@ -11,6 +11,7 @@
 #   --out      where results.csv and results.txt go (default bench/out)
 #   --runs N   runs per fast case (default 5; the slow cases get at most 3)
 #   --keep     keep the temporary directory
+#   --windows DIR  the windows/build.sh build for scenario 9 (default build-windows)
 set -euo pipefail
 export LC_ALL=C
 
@@ -31,7 +32,8 @@ while [ $# -gt 0 ]; do
     --runs) runs_fast=$2; runs_slow=$(( $2 < 3 ? $2 : 3 )); shift ;;
     --only) only=$2; shift ;;
     --keep) keep=1 ;;
-    *) echo "usage: bench/run.sh [--smoke] [--program PATH] [--out DIR] [--runs N] [--only LIST] [--keep]"; exit 64 ;;
+    --windows) windows_build=$2; shift ;;
+    *) echo "usage: bench/run.sh [--smoke] [--program PATH] [--out DIR] [--runs N] [--only LIST] [--keep] [--windows DIR]"; exit 64 ;;
   esac
   shift
 done
@@ -486,6 +488,8 @@ for w in 1 8; do
   eval "check_arj_workers_$w() { expect_stderr_empty arj_workers_$w; RESULT[arj_workers_$w]=\$(summary_of arj_workers_$w); }"
 done
 
+source "$here/windows.sh"
+
 echo "Measuring (load $(cut -d' ' -f1-3 /proc/loadavg)) ..."
 rounds "$runs_fast" "plain_${small}_unsorted" "plain_${small}_sorted"
 # The 100,000-file runs take a quarter of a second: five rounds keep their ratio steady.
@@ -500,6 +504,7 @@ for f in zip lzh 7z; do rounds "$runs_fast" "read_$f" "loop_read_$f" "floor_read
 rounds "$runs_slow" cache_cold_n cache_warm_n
 rounds "$runs_fast" cache_cold_y cache_warm_y
 rounds "$runs_slow" arj_workers_1 arj_workers_8
+[ "$wine_ready" = 1 ] && rounds "$runs_slow" wine_builtin wine_standin
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # --- The table ---
@@ -532,7 +537,7 @@ case_row() {
   fps=$(awk -v u="$med" -v n="${FILES[$key]}" 'BEGIN { printf "%d", (u > 0 ? n * 1e6 / u : 0) }')
   mem="-"
   case $key in
-    loop_* | shell_* | floor_*) ;;
+    loop_* | shell_* | floor_* | wine_*) ;;
     "plain_${huge}_unsorted") mem=$(verdict "$mib" 199.999) ;;
     *) mem=$(verdict "$mib" 63.999) ;;
   esac
@@ -604,6 +609,11 @@ if [ "$(nproc)" -ge 8 ]; then
   ratio_row 8 "ratio 8 workers / 1 worker" arj_workers_8 arj_workers_1 0.25
 else
   ratio_row 8 "ratio 8 workers / 1 worker (fewer than 8 processors)" arj_workers_8 arj_workers_1 -
+fi
+if [ "$wine_ready" = 1 ]; then
+  for key in wine_builtin wine_standin; do case_row $key; done
+  ratio_row 9 "ratio built-in / stand-in unpacker under Wine (Wine's process start, not Windows')" \
+    wine_builtin wine_standin -
 fi
 
 {
