@@ -82,6 +82,8 @@ if command -v zip >/dev/null && command -v iconv >/dev/null; then
   utf16 "$WINDOWS" >"$AREA/UTF16.NFO"
   # BUILTINREAD | WORKERS | INDEX_CP | how the Cyrillic word and the e with an acute come out
   while IFS='|' read -r builtin workers cp word e; do
+    # Against lomarix.exe under Wine (tests/windows) no POSIX unzip can run.
+    [ "$builtin" = N ] && [ "${LOMARIX_E2E_SYSTEM:-}" = windows ] && continue
     printf -v word '%b' "$word" && printf -v e '%b' "$e"
     rm -f "$AREA"/files.*
     write_basic_config SORTFILES=Y EXCEPTFILE=FILES.* "BUILTINREAD=$builtin" "WORKERS=$workers" \
