@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.settings.allign = cursor.Byte();
   std::uint8_t flags = cursor.Byte();
   if (flags & 1) run.settings.user_string = cursor.Line(kMaxShortText);
-  if (flags & 2) run.settings.file_size = 'B';
-  if (flags & 4) run.settings.file_date = 'Y';
+  if (flags & 2) run.settings.file_size = SizeColumn::kBytes;
+  if (flags & 4) run.settings.file_date = true;
   run.layout = ComputeColumnLayout(run.settings);
   std::string first = cursor.Line(12);
   std::string second = cursor.Line(12);

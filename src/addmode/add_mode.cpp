@@ -197,7 +197,7 @@ class AddWalk {
   void TakeText(const std::string& line) {
     std::size_t at = column_;
     if (line.size() <= at || line[at] == '\n') return;
-    if (run_.settings.diz_left == 'Y') {
+    if (run_.settings.diz_left) {
       while (at < line.size() && line[at] == ' ') ++at;
     }
     diz_.Write(line.data() + at, line.size() - at);
@@ -395,7 +395,7 @@ int RunPacker(Run& run, const std::string& archive_path, std::uint8_t format_ind
   argv.push_back(archive_path);
   argv.push_back(member);
 
-  bool hide = settings.hide_stdout == 'Y';
+  bool hide = settings.hide_stdout;
   // The packer is given the bare member name, so the member is stored without a directory;
   // run anywhere else, it would take a file_id.diz of the file area instead.
   if (platform::kParallelChildren) {

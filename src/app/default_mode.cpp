@@ -434,7 +434,7 @@ void RunDefaultMode(Run& run) {
   // backup, so it goes whoever left it.
   if (platform::KindOf(marker) == platform::EntryKind::kFile) RemoveFile(marker);
 
-  if (settings.create_bak_desc == 'N' && run.backup_made && !keep_backup) {
+  if (!settings.create_bak_desc && run.backup_made && !keep_backup) {
     RemoveFile(run.previous_list_path);
   }
   // Only a run whose list is complete replaces the cache: a run that ends before keeps the

@@ -28,10 +28,10 @@ OptionsResult ParseOptions(int argc, char** argv, Settings& settings) {
         break;
       case 'S':
         // A bare -s takes the terminating zero, which shows no size column.
-        settings.file_size = arg[2];
+        settings.file_size = SizeColumnOf(arg[2]);
         break;
       case 'D':
-        settings.file_date = arg[2];
+        settings.file_date = arg[2] == 'Y';
         break;
       default:
         return OptionsResult::kIllegal;

@@ -53,7 +53,7 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
   request.work_dir = run.settings.tmp_dir;
   request.start_dir = run.start_dir;
   request.time_limit = run.settings.time_limit;
-  request.hide = run.settings.hide_stdout == 'Y';
+  request.hide = run.settings.hide_stdout;
   return ExtractMember(request);
 }
 

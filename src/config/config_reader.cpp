@@ -103,6 +103,13 @@ class Parser {
     setting = UpperAscii(word[0]);
     return true;
   }
+  // The letter is kept as a yes/no: on for Y, or (`on_unless_n`) for anything but N.
+  bool SetFlag(bool& setting, const char* value, bool on_unless_n = false) {
+    char letter = '\0';
+    if (!SetLetter(letter, value)) return false;
+    setting = on_unless_n ? letter != 'N' : letter == 'Y';
+    return true;
+  }
   bool NewestIsArchive() const {
     return entry_count_ > 0 && formats_.entries[entry_count_ - 1].kind == FormatKind::kArchive;
   }
@@ -183,10 +190,13 @@ bool Parser::Take(const char* line) {
     return true;
   }
   if ((value = MatchWordKey(line, "FILESIZE=")) != nullptr) {
-    return SetLetter(settings_.file_size, value);
+    char letter = '\0';
+    if (!SetLetter(letter, value)) return false;
+    settings_.file_size = SizeColumnOf(letter);
+    return true;
   }
   if ((value = MatchWordKey(line, "FILEDATE=")) != nullptr) {
-    return SetLetter(settings_.file_date, value);
+    return SetFlag(settings_.file_date, value);
   }
   if ((value = MatchWordKey(line, "USERSTRING=")) != nullptr) {
     std::string word = Word(value);
@@ -195,16 +205,16 @@ bool Parser::Take(const char* line) {
     return true;
   }
   if ((value = MatchWordKey(line, "SORTFILES=")) != nullptr) {
-    return SetLetter(settings_.sort_files, value);
+    return SetFlag(settings_.sort_files, value);
   }
   if ((value = MatchWordKey(line, "INDEX_CP=")) != nullptr) {
     return SetLetter(settings_.index_cp, value);
   }
   if ((value = MatchWordKey(line, "DIZLEFT=")) != nullptr) {
-    return SetLetter(settings_.diz_left, value);
+    return SetFlag(settings_.diz_left, value);
   }
   if ((value = MatchWordKey(line, "CREATEBAKDESC=")) != nullptr) {
-    return SetLetter(settings_.create_bak_desc, value);
+    return SetFlag(settings_.create_bak_desc, value, true);
   }
   if ((value = MatchWordKey(line, "ALLIGN=")) != nullptr) {
     while (IsWhite(*value)) ++value;
@@ -242,7 +252,7 @@ bool Parser::Take(const char* line) {
     return true;
   }
   if ((value = MatchWordKey(line, "HIDESTDOUT=")) != nullptr) {
-    return SetLetter(settings_.hide_stdout, value);
+    return SetFlag(settings_.hide_stdout, value);
   }
   if ((value = MatchWordKey(line, "TERMINATOR=")) != nullptr) {
     std::string word = Word(value);

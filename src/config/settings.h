@@ -13,6 +13,15 @@ constexpr std::size_t kMaxTerminators = 20;
 constexpr std::size_t kMaxShortText = 79;
 constexpr unsigned kMaxTimeLimit = 86400;
 
+// The list's size column: FILESIZE B gives bytes, K kilobytes, any other letter none.
+enum class SizeColumn { kNone, kBytes, kKilobytes };
+
+inline SizeColumn SizeColumnOf(char letter) {
+  return letter == 'B'   ? SizeColumn::kBytes
+         : letter == 'K' ? SizeColumn::kKilobytes
+                         : SizeColumn::kNone;
+}
+
 struct Terminator {
   std::string text;
   char single = '\0';  // the character of a one-character terminator, else NUL
@@ -26,18 +35,21 @@ struct Settings {
   bool tmp_dir_shared = false;
   std::string bbs_file = "files.bbs";
   std::string report_file;  // empty: no run report
-  char file_size = 'N';
-  char file_date = 'N';
-  char hide_stdout = 'Y';
-  // Y: archive members are read in-process, the unpacker only where that cannot be done.
+  SizeColumn file_size = SizeColumn::kNone;
+  bool file_date = false;
+  // External programs write to the null device.
+  bool hide_stdout = true;
+  // Archive members are read in-process, the unpacker only where that cannot be done.
   bool builtin_read = false;
   // The description cache file for re-runs; empty: no cache.
   std::string diz_cache;
   // Worker threads that read archives ahead of the list; 1 reads them one after the other.
   unsigned workers = 1;
-  char sort_files = 'N';
-  char diz_left = 'N';
-  char create_bak_desc = 'N';
+  bool sort_files = false;
+  // Leading blanks of description lines are removed.
+  bool diz_left = false;
+  // The backup of the previous list is kept at the end of the run.
+  bool create_bak_desc = false;
   char index_cp = 'W';
   std::uint16_t allign = 0;
   // Seconds an unpacker or packer may run before its process group is killed.

@@ -235,9 +235,9 @@ std::size_t WrittenTextStart(const std::string& line, const ColumnLayout& layout
   };
   std::size_t name_field = layout.size_column - 1u;
   if (!blanks(at < name_field ? name_field - at : 0)) return kNone;
-  if (settings.file_size == 'B' && !(number(8) && blanks(1))) return kNone;
-  if (settings.file_size == 'K' && !(number(6) && text("K "))) return kNone;
-  if (settings.file_date == 'Y' &&
+  if (settings.file_size == SizeColumn::kBytes && !(number(8) && blanks(1))) return kNone;
+  if (settings.file_size == SizeColumn::kKilobytes && !(number(6) && text("K "))) return kNone;
+  if (settings.file_date &&
       !(digits(2) && text("-") && digits(2) && text("-") && digits(4) && blanks(1))) {
     return kNone;
   }

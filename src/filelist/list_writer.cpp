@@ -74,8 +74,10 @@ ColumnLayout ComputeColumnLayout(Settings& settings) {
   if (settings.allign > 100) settings.allign = 14;
   ColumnLayout layout;
   layout.size_column = kFirstSizeColumn;
-  std::uint16_t size_width = settings.file_size == 'B' ? 9 : settings.file_size == 'K' ? 8 : 0;
-  std::uint16_t date_width = settings.file_date == 'Y' ? 11 : 0;
+  std::uint16_t size_width = settings.file_size == SizeColumn::kBytes       ? 9
+                             : settings.file_size == SizeColumn::kKilobytes ? 8
+                                                                            : 0;
+  std::uint16_t date_width = settings.file_date ? 11 : 0;
   layout.user_string_width = settings.user_string.empty()
                                  ? 0
                                  : static_cast<std::uint16_t>(settings.user_string.size() + 1);
@@ -96,7 +98,7 @@ void WriteListEntry(Run& run, const std::string& name) {
 
   // Sizes stay 64-bit: a file above 4 GiB must not be listed with its size cut to 32 bits.
   platform::FileFacts facts;
-  if (settings.file_size != 'N' || settings.file_date != 'N') {
+  if (settings.file_size != SizeColumn::kNone || settings.file_date) {
     facts = run.area ? run.area->Facts(name) : platform::GetFileFacts(StartDirPath(run, name));
     if (!facts.opened) facts.size = 0;
   }
@@ -107,17 +109,17 @@ void WriteListEntry(Run& run, const std::string& name) {
   list.WriteSpaces(static_cast<long>(run.layout.size_column) - 1 - static_cast<long>(name.size()));
 
   char field[64];
-  if (settings.file_size == 'B') {
+  if (settings.file_size == SizeColumn::kBytes) {
     std::size_t length = FormatNumber(field, facts.size, 8);
     field[length++] = ' ';
     list.Write(field, length);
-  } else if (settings.file_size == 'K') {
+  } else if (settings.file_size == SizeColumn::kKilobytes) {
     std::size_t length = FormatNumber(field, (facts.size + 1023) / 1024, 6);
     field[length++] = 'K';
     field[length++] = ' ';
     list.Write(field, length);
   }
-  if (settings.file_date == 'Y') list.Write(field, FormatDate(field, facts.date));
+  if (settings.file_date) list.Write(field, FormatDate(field, facts.date));
   if (run.layout.user_string_width != 0) {
     list.Write(settings.user_string);
     list.Write(" ", 1);
@@ -157,7 +159,7 @@ void WriteDescription(Run& run, std::size_t byte_count) {
   DescriptionBuffer& buffer = run.description;
   TextWriter& list = run.list_file;
   if (byte_count > buffer.size()) byte_count = buffer.size();
-  byte_count = AlignDescriptionLeft(buffer, byte_count, run.settings.diz_left == 'Y');
+  byte_count = AlignDescriptionLeft(buffer, byte_count, run.settings.diz_left);
 
   // The line count, not the byte count, says how many lines to write: a reader that stopped
   // at a terminator line leaves that line behind the description.

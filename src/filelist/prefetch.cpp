@@ -66,7 +66,7 @@ std::vector<std::string> DescriptionMembers(const Run& run, const std::string& n
 }
 
 unsigned WorkerCount(const Run& run) {
-  if (!platform::kParallelChildren || run.settings.hide_stdout != 'Y') return 1;
+  if (!platform::kParallelChildren || !run.settings.hide_stdout) return 1;
   return std::max(1u, run.settings.workers);
 }
 

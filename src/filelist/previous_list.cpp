@@ -383,7 +383,7 @@ std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
     entry_line = false;
     at = next;
     if (line.size() <= column || line[column] == '\n') continue;
-    if (settings.diz_left == 'Y') {
+    if (settings.diz_left) {
       while (column < line.size() && line[column] == ' ') ++column;
     }
     if (!AppendLine(buffer, used, line.data() + column, line.size() - column)) break;

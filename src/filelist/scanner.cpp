@@ -127,7 +127,7 @@ const std::string& FileScanner::NextFileName() {
   if (s.finished || s.settings == nullptr) return s.name;
   const Settings& settings = *s.settings;
 
-  if (settings.sort_files != 'Y') {
+  if (!settings.sort_files) {
     if (!s.started) {
       s.search.reset(s.entries != nullptr ? new platform::DirectorySearch(*s.entries)
                                           : new platform::DirectorySearch);

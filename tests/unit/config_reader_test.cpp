@@ -64,13 +64,34 @@ TEST(ConfigReader, SettingLines) {
        "FILESIZE=kilo\nFILEDATE=yes\nSORTFILES=yes\nHIDESTDOUT=n\nDIZLEFT=y\nCREATEBAKDESC=y\n"
        "INDEX_CP=d\n",
        [](const Parsed& p) {
-         EXPECT_EQ('K', p.settings.file_size);
-         EXPECT_EQ('Y', p.settings.file_date);
-         EXPECT_EQ('Y', p.settings.sort_files);
-         EXPECT_EQ('N', p.settings.hide_stdout);
-         EXPECT_EQ('Y', p.settings.diz_left);
-         EXPECT_EQ('Y', p.settings.create_bak_desc);
+         EXPECT_EQ(SizeColumn::kKilobytes, p.settings.file_size);
+         EXPECT_TRUE(p.settings.file_date);
+         EXPECT_TRUE(p.settings.sort_files);
+         EXPECT_FALSE(p.settings.hide_stdout);
+         EXPECT_TRUE(p.settings.diz_left);
+         EXPECT_TRUE(p.settings.create_bak_desc);
          EXPECT_EQ('D', p.settings.index_cp);
+       }},
+      {"a letter other than Y or N: off, but the backup is kept and no size column shown",
+       "FILESIZE=b\nFILESIZE=x\nFILEDATE=x\nSORTFILES=x\nHIDESTDOUT=x\nDIZLEFT=x\n"
+       "CREATEBAKDESC=x\n",
+       [](const Parsed& p) {
+         EXPECT_EQ(SizeColumn::kNone, p.settings.file_size);
+         EXPECT_FALSE(p.settings.file_date);
+         EXPECT_FALSE(p.settings.sort_files);
+         EXPECT_FALSE(p.settings.hide_stdout);
+         EXPECT_FALSE(p.settings.diz_left);
+         EXPECT_TRUE(p.settings.create_bak_desc);
+       }},
+      {"the defaults", "",
+       [](const Parsed& p) {
+         EXPECT_EQ(SizeColumn::kNone, p.settings.file_size);
+         EXPECT_FALSE(p.settings.file_date);
+         EXPECT_FALSE(p.settings.sort_files);
+         EXPECT_TRUE(p.settings.hide_stdout);
+         EXPECT_FALSE(p.settings.diz_left);
+         EXPECT_FALSE(p.settings.create_bak_desc);
+         EXPECT_EQ('W', p.settings.index_cp);
        }},
       {"USERSTRING is one word", "USERSTRING=Hello World\n",
        [](const Parsed& p) { EXPECT_EQ("Hello", p.settings.user_string); }},
@@ -84,7 +105,7 @@ TEST(ConfigReader, SettingLines) {
       {"TIMELIMIT up to a day", "TIMELIMIT=86400\n",
        [](const Parsed& p) { EXPECT_EQ(86400u, p.settings.time_limit); }},
       {"later lines win", "FILESIZE=B\nFILESIZE=K\n",
-       [](const Parsed& p) { EXPECT_EQ('K', p.settings.file_size); }},
+       [](const Parsed& p) { EXPECT_EQ(SizeColumn::kKilobytes, p.settings.file_size); }},
       {"ALTDIZ grows after file_id.diz", "altdiz=desc.sdi,info.txt\nALTDIZ=a.txt\n",
        [](const Parsed& p) {
          EXPECT_EQ((std::vector<std::string>{"file_id.diz", "desc.sdi", "info.txt", "a.txt"}),
@@ -268,13 +289,13 @@ TEST(ConfigReader, FilesWithoutFormatsFail) {
 TEST(ConfigReader, DosTextAndLongLines) {
   Parsed p = Parse("FILESIZE=B\r\nARCHIVE=ZIP\r\nUSERSTRING=last\x1A" "garbage line\n");
   ASSERT_EQ(ConfigStatus::kOk, p.result.status) << p.result.bad_line;
-  EXPECT_EQ('B', p.settings.file_size);
+  EXPECT_EQ(SizeColumn::kBytes, p.settings.file_size);
   EXPECT_EQ("last", p.settings.user_string);
 
   // A 1500-character comment line arrives in two pieces; the second is a line of its own.
   p = Parse("ARCHIVE=ZIP\n;" + std::string(1022, 'c') + "FILEDATE=Y\n");
   ASSERT_EQ(ConfigStatus::kOk, p.result.status) << p.result.bad_line;
-  EXPECT_EQ('Y', p.settings.file_date);
+  EXPECT_TRUE(p.settings.file_date);
 
   // Tabs can make a line longer than its piece; nothing is cut.
   p = Parse("ARCHIVE=ZIP\nALTDIZ=" + std::string(100, '\t') + "x\n");

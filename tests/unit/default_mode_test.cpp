@@ -40,26 +40,27 @@ TEST(DefaultMode, ListLiesOutside) {
 }
 
 TEST(Options, LettersAndFlags) {
+  constexpr SizeColumn kNone = SizeColumn::kNone, kKilo = SizeColumn::kKilobytes;
+  constexpr OptionsResult kRun = OptionsResult::kRun, kUsage = OptionsResult::kUsage,
+                          kIllegal = OptionsResult::kIllegal;
   struct {
     const char* why;
     std::vector<std::string> args;
     OptionsResult result;
-    char file_size, file_date;
+    SizeColumn file_size;
+    bool file_date;
     bool add, force, index;
   } cases[] = {
-      {"nothing", {}, OptionsResult::kRun, 'N', 'N', false, false, false},
-      {"later -s wins", {"-sb", "/sk"}, OptionsResult::kRun, 'K', 'N', false, false, false},
-      {"bare -s shows no size", {"-S"}, OptionsResult::kRun, '\0', 'N', false, false, false},
-      {"only the third character counts", {"-skx", "-dyes"}, OptionsResult::kRun, 'K', 'Y', false,
-       false, false},
-      {"-f sets add and force", {"-F", "-i"}, OptionsResult::kRun, 'N', 'N', true, true, true},
-      {"-abc acts as -a", {"-abc"}, OptionsResult::kRun, 'N', 'N', true, false, false},
-      {"plain words ignored", {"area1", "x"}, OptionsResult::kRun, 'N', 'N', false, false, false},
-      {"usage stops the parsing", {"-h", "-x"}, OptionsResult::kUsage, 'N', 'N', false, false,
-       false},
-      {"illegal before usage", {"-x", "-?"}, OptionsResult::kIllegal, 'N', 'N', false, false,
-       false},
-      {"high byte is illegal", {"-\xE9"}, OptionsResult::kIllegal, 'N', 'N', false, false, false},
+      {"nothing", {}, kRun, kNone, false, false, false, false},
+      {"later -s wins", {"-sb", "/sk"}, kRun, kKilo, false, false, false, false},
+      {"bare -s shows no size", {"-S"}, kRun, kNone, false, false, false, false},
+      {"only the third letter counts", {"-skx", "-dyes"}, kRun, kKilo, true, false, false, false},
+      {"-f sets add and force", {"-F", "-i"}, kRun, kNone, false, true, true, true},
+      {"-abc acts as -a", {"-abc"}, kRun, kNone, false, true, false, false},
+      {"plain words ignored", {"area1", "x"}, kRun, kNone, false, false, false, false},
+      {"usage stops the parsing", {"-h", "-x"}, kUsage, kNone, false, false, false, false},
+      {"illegal before usage", {"-x", "-?"}, kIllegal, kNone, false, false, false, false},
+      {"high byte is illegal", {"-\xE9"}, kIllegal, kNone, false, false, false, false},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.why);

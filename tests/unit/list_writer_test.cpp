@@ -44,8 +44,8 @@ TEST(ListWriter, ComputeColumnLayout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Settings settings;
-    settings.file_size = c.file_size;
-    settings.file_date = c.file_date;
+    settings.file_size = SizeColumnOf(c.file_size);
+    settings.file_date = c.file_date == 'Y';
     settings.user_string = c.user_string;
     settings.allign = c.allign;
     ColumnLayout layout = ComputeColumnLayout(settings);
@@ -174,7 +174,7 @@ TEST_F(ListWriterInDirectory, SizeFields) {
     names.push_back(f.name);
   }
   std::string console;
-  run_.settings.file_size = 'K';
+  run_.settings.file_size = SizeColumn::kKilobytes;
   EXPECT_EQ(
       "ZERO              0K \r\n"
       "ONE               1K \r\n"
@@ -191,7 +191,7 @@ TEST_F(ListWriterInDirectory, SizeFields) {
   EXPECT_EQ(0u, run_.counters.dized);
 
   // Sizes in bytes: the real size above 4 GiB, not its low 32 bits.
-  run_.settings.file_size = 'B';
+  run_.settings.file_size = SizeColumn::kBytes;
   EXPECT_EQ(
       "ZERO                0 \r\n"
       "ONE                 1 \r\n"
@@ -209,7 +209,7 @@ TEST_F(ListWriterInDirectory, DescriptionColumnsAndSources) {
   fs::resize_file(dir_ / "BIGGAME.DIZ", 123456789);
   Write("PLAIN.TXT", "not a description file");
   Write("EMPTY.DIZ", "\n\n");
-  run_.settings.file_size = 'B';
+  run_.settings.file_size = SizeColumn::kBytes;
   run_.settings.user_string = "[X]";
   std::string console;
   std::string list = List({"GAME.DIZ", "BIGGAME.DIZ", "PLAIN.TXT", "EMPTY.DIZ"}, console);
@@ -226,8 +226,8 @@ TEST_F(ListWriterInDirectory, DescriptionColumnsAndSources) {
   EXPECT_EQ(2u, run_.counters.dized);
 
   // DIZLEFT: all leading blanks go; ALLIGN moves the columns.
-  run_.settings.diz_left = 'Y';
-  run_.settings.file_size = 'N';
+  run_.settings.diz_left = true;
+  run_.settings.file_size = SizeColumn::kNone;
   run_.settings.user_string.clear();
   run_.settings.allign = 20;
   list = List({"GAME.DIZ"}, console);
@@ -239,8 +239,8 @@ TEST_F(ListWriterInDirectory, DescriptionColumnsAndSources) {
 
 TEST_F(ListWriterInDirectory, MissingFileAndTwelveCharacterName) {
   Write("ABCDEFGH.ZIP", "12345");
-  run_.settings.file_size = 'B';
-  run_.settings.file_date = 'Y';
+  run_.settings.file_size = SizeColumn::kBytes;
+  run_.settings.file_date = true;
   std::string console;
   std::string list = List({"ABCDEFGH.ZIP", "GONE.ZIP"}, console);
   // A file that went away between the scan and the entry: size 0 and no date.

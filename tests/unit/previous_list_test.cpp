@@ -213,103 +213,103 @@ TEST_F(PreviousListTest, Lookup) {
     const char* why;
     std::string list;
     const char* name;
-    char diz_left;
+    bool diz_left;
     std::vector<std::string> expected;
   } cases[] = {
       {"names compare ignoring case",
        "file.zip     A game\n" + kCol + "second line\n",
        "FILE.ZIP",
-       'N',
+       false,
        {"A game\n", "second line\n"}},
       {"only the first entry of a name",
        "A.ZIP        first\nA.ZIP        second\n",
        "a.zip",
-       'N',
+       false,
        {"first\n"}},
       {"no text on the entry line: the continuation lines",
        "A.ZIP\n" + kCol + "one\n" + kCol + "two\nB.ZIP        other\n",
        "A.ZIP",
-       'N',
+       false,
        {"one\n", "two\n"}},
       {"short and empty lines add nothing",
        "A.ZIP        one\n   x\n\n" + kCol + "\n" + kCol + "two\n",
        "A.ZIP",
-       'N',
+       false,
        {"one\n", "two\n"}},
       {"DIZLEFT skips the blanks at the column",
        "A.ZIP          indented\nB.ZIP        x\n",
        "A.ZIP",
-       'Y',
+       true,
        {"indented\n"}},
       {"without DIZLEFT they stay",
        "A.ZIP          indented\nB.ZIP        x\n",
        "A.ZIP",
-       'N',
+       false,
        {"  indented\n"}},
       {"the last line without a newline gets one",
        "A.ZIP        one\n" + kCol + "last",
        "A.ZIP",
-       'N',
+       false,
        {"one\n", "last\n"}},
       {"a zero byte cuts the line, which still ends",
        std::string("A.ZIP        abc\0def\n", 21) + kCol + "two\n",
        "A.ZIP",
-       'N',
+       false,
        {"abc\n", "two\n"}},
       {"carriage returns go, tabs are expanded",
        "A.ZIP        x\ty\r\n" + kCol + "two\r\n",
        "A.ZIP",
-       'N',
+       false,
        {"x  y\n", "two\n"}},
       {"a carriage return inside a line goes too, and one at the end of the list",
        "A.ZIP        a\rb\r\n" + kCol + "\rtwo\r\n" + kCol + "last\r",
        "A.ZIP",
-       'N',
+       false,
        {"ab\n", "two\n", "last\n"}},
       {"a heading ends the entry",
        "A.ZIP        one\nTHIS_IS_A_HEADING\n" + kCol + "more\n",
        "A.ZIP",
-       'N',
+       false,
        {"one\n"}},
       {"a first word of more than 13 bytes is never an entry",
        "THIS_IS_A_HEADING   x\nA.ZIP        one\n",
        "THIS_IS_A_HEA",
-       'N',
+       false,
        {}},
       {"names that differ only in case are different files: the exact one wins",
        "FA.TXT       upper\nFa.TXT       mixed\n",
        "Fa.TXT",
-       'N',
+       false,
        {"mixed\n"}},
       {"without an exact one, the first ignoring case",
        "FA.TXT       upper\nFa.TXT       mixed\n",
        "fa.txt",
-       'N',
+       false,
        {"upper\n"}},
       {"a name, a blank and the description, as DOS shells write descript.ion",
        "_dncw.bat Batch for compilation\r\nvpc.cfg VPC Configuration file\r\n",
        "VPC.CFG",
-       'N',
+       false,
        {"VPC Configuration file\n"}},
       {"the same for a name padded with fewer than 13 blanks",
        "se.ash\t    Long names\r\n",
        "se.ash",
-       'N',
+       false,
        {"Long names\n"}},
       {"a quoted name, as file managers write descript.ion",
        kQuoted,
        "addpath.cmd",
-       'N',
+       false,
        {"Adds a path\n"}},
-      {"a short quoted name, ignoring case", kQuoted, "X.CMD", 'N', {"Exit\n"}},
-      {"the quoted word as the list has it", kQuoted, "\"x.cmd\"", 'N', {"Exit\n"}},
-      {"quotes that do not close the first word", kQuoted, "a.zip", 'N', {}},
-      {"a quoted name with a blank in it", kQuoted, "my", 'N', {}},
-      {"an unknown name", "A.ZIP        one\n", "B.ZIP", 'N', {}},
+      {"a short quoted name, ignoring case", kQuoted, "X.CMD", false, {"Exit\n"}},
+      {"the quoted word as the list has it", kQuoted, "\"x.cmd\"", false, {"Exit\n"}},
+      {"quotes that do not close the first word", kQuoted, "a.zip", false, {}},
+      {"a quoted name with a blank in it", kQuoted, "my", false, {}},
+      {"an unknown name", "A.ZIP        one\n", "B.ZIP", false, {}},
       {"a line longer than 511 bytes is copied whole",
        "A.ZIP        " + kLong + "\n" + kLongContinuation + "\n" + kCol + "last\n",
        "A.ZIP",
-       'N',
+       false,
        {kLong + "\n", kLongContinuation.substr(13) + "\n", "last\n"}},
   };
   for (const Case& c : cases) {
@@ -424,8 +424,8 @@ TEST_F(PreviousListTest, LookupColumnWithAllign) {
     lomarix::Run run;
     Settings settings;
     settings.allign = c.allign;
-    settings.file_size = c.file_size;
-    settings.file_date = c.file_date;
+    settings.file_size = SizeColumnOf(c.file_size);
+    settings.file_date = c.file_date == 'Y';
     settings.user_string = c.user_string;
     NewRun(run, c.list, settings);
     fs::remove(dir_ / "A.ZIP");
@@ -552,11 +552,11 @@ TEST_F(RoundTripTest, SecondRunKeepsEveryDescription) {
   for (const Layout& layout : layouts) {
     for (const Area& area : areas) {
       Settings settings;
-      settings.file_size = layout.file_size;
-      settings.file_date = layout.file_date;
+      settings.file_size = SizeColumnOf(layout.file_size);
+      settings.file_date = layout.file_date == 'Y';
       settings.user_string = layout.user_string;
       settings.allign = layout.allign;
-      settings.diz_left = layout.diz_left;
+      settings.diz_left = layout.diz_left == 'Y';
       SCOPED_TRACE(std::string(area.why) + ", FILESIZE " + layout.file_size + ", FILEDATE " +
                    layout.file_date + ", USERSTRING '" + layout.user_string + "', ALLIGN " +
                    std::to_string(layout.allign) + ", DIZLEFT " + layout.diz_left);

@@ -244,7 +244,7 @@ TEST_F(ScannerInDirectory, SortedOrderEqualsTheBatchOrder) {
   ASSERT_GT(directory.size(), 48u);
 
   Settings settings;
-  settings.sort_files = 'Y';
+  settings.sort_files = true;
   settings.except_patterns = std::vector<std::string>{"FILES.*", "*.BAK"};
   std::vector<std::string> sorted = ScanAll(settings);
   EXPECT_EQ(BatchOrder(directory, settings), sorted);
@@ -258,7 +258,7 @@ TEST_F(ScannerInDirectory, SortedOrderEqualsTheBatchOrder) {
   EXPECT_EQ(sorted.end(), std::find(sorted.begin(), sorted.end(), "files.bbs"));
 
   // Unsorted: every kept name once, 0xFF names included, in directory order.
-  settings.sort_files = 'N';
+  settings.sort_files = false;
   std::vector<std::string> unsorted = ScanAll(settings);
   std::vector<std::string> expected;
   for (const std::string& name : directory) {
@@ -270,7 +270,7 @@ TEST_F(ScannerInDirectory, SortedOrderEqualsTheBatchOrder) {
 
 TEST_F(ScannerInDirectory, BatchBoundariesAndEmptyListings) {
   Settings settings;
-  settings.sort_files = 'Y';
+  settings.sort_files = true;
   EXPECT_TRUE(ScanAll(settings).empty());
   std::vector<std::string> expected;
   for (int i = 0; i < 33; ++i) {
@@ -285,7 +285,7 @@ TEST_F(ScannerInDirectory, BatchBoundariesAndEmptyListings) {
   }
   settings.except_patterns = std::vector<std::string>{"*"};
   EXPECT_TRUE(ScanAll(settings).empty());
-  settings.sort_files = 'N';
+  settings.sort_files = false;
   EXPECT_TRUE(ScanAll(settings).empty());
 }
 
@@ -315,10 +315,10 @@ TEST_F(ScannerInDirectory, SnapshotScanEqualsAFreshRead) {
   EXPECT_EQ(every, all);
 
   Settings settings;
-  for (char order : {'N', 'Y'}) {
+  for (bool sorted : {false, true}) {
     for (bool excluding : {false, true}) {
-      SCOPED_TRACE(std::string("sorted ") + order + (excluding ? ", EXCEPTFILE" : ""));
-      settings.sort_files = order;
+      SCOPED_TRACE(std::string(sorted ? "sorted" : "unsorted") + (excluding ? ", EXCEPTFILE" : ""));
+      settings.sort_files = sorted;
       settings.except_patterns.reset();
       if (excluding) settings.except_patterns = std::vector<std::string>{"FILES.*", "Z.TXT"};
       std::vector<std::string> fresh = ScanAll(settings);

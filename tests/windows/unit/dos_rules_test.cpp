@@ -146,7 +146,7 @@ TEST_F(DosDirectory, ScanYieldsUpperCaseNormalFiles) {
   ASSERT_EQ(0, std::system("attrib +h hidden.txt >nul && attrib +s system.txt >nul"));
 
   Settings settings;
-  settings.sort_files = 'Y';
+  settings.sort_files = true;
   FileScanner scanner;
   scanner.StartScan(settings);
   std::vector<std::string> names;
