@@ -10,7 +10,7 @@
 #include "archive/builtin_reader.h"
 #include "core/run.h"
 #include "config/settings.h"
-#include "filelist/description_file.h"
+#include "archive/description_file.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

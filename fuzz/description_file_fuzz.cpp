@@ -18,7 +18,7 @@
 #include "config/format_table.h"
 #include "config/settings.h"
 #include "core/run.h"
-#include "filelist/description_file.h"
+#include "archive/description_file.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

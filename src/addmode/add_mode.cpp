@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "archive/builtin_reader.h"
+#include "archive/unpacker.h"
 #include "core/fatal.h"
 #include "core/run.h"
-#include "filelist/archive.h"
 #include "filelist/previous_list.h"
 #include "platform/os.h"
 #include "util/paths.h"

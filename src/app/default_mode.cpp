@@ -7,13 +7,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "archive/archive_step.h"
 #include "archive/description_cache.h"
 #include "core/fatal.h"
 #include "core/run.h"
 #include "core/run_report.h"
 #include "filelist/list_guard.h"
 #include "filelist/list_writer.h"
-#include "filelist/prefetch.h"
 #include "filelist/previous_list.h"
 #include "filelist/scanner.h"
 #include "platform/os.h"
@@ -80,46 +80,6 @@ void ReportDroppedEntries(Run& run) {
     }
     run.report.Dropped(entry.name, reason, entry.text);
   }
-}
-
-// The cache file of DIZCACHE as an absolute path; a relative one lies in the area.
-std::string CachePath(const Run& run) {
-  const std::string& path = run.settings.diz_cache;
-  if (path.empty() || IsAbsolutePath(path)) return path;
-  return StartDirPath(run, path);
-}
-
-// Reads the cache; one that cannot be trusted is named on the console and the run goes on
-// without what it held. One that another user could have made or changed is neither read nor
-// written: the run goes on without a cache.
-void LoadCache(Run& run, const std::string& path) {
-  run.diz_cache = std::make_shared<DescriptionCache>();
-  const char* why = nullptr;
-  std::string reason = platform::PrepareDirectoryOf(path);
-  DescriptionCache::LoadResult loaded = DescriptionCache::LoadResult::kRefused;
-  if (reason.empty()) loaded = run.diz_cache->Load(path, reason);
-  switch (loaded) {
-    case DescriptionCache::LoadResult::kMissing:
-    case DescriptionCache::LoadResult::kLoaded:
-      return;
-    case DescriptionCache::LoadResult::kDamaged:
-      why = "is damaged";
-      break;
-    case DescriptionCache::LoadResult::kOtherVersion:
-      why = "was written by another version";
-      break;
-    case DescriptionCache::LoadResult::kUnreadable:
-      if (reason.empty()) reason = platform::LastErrorText();
-      std::printf("Description cache %s cannot be read: %s; every archive is read again\n",
-                  path.c_str(), reason.c_str());
-      return;
-    case DescriptionCache::LoadResult::kRefused:
-      run.diz_cache.reset();
-      std::printf("Description cache %s is not used: %s; every archive is read again\n",
-                  path.c_str(), reason.c_str());
-      return;
-  }
-  std::printf("Description cache %s %s; every archive is read again\n", path.c_str(), why);
 }
 
 }  // namespace
@@ -264,7 +224,7 @@ void RunDefaultMode(Run& run) {
   // find that out before anything is touched.
   const std::string& report_file = settings.report_file;
   std::string report_path;
-  std::string cache_path = CachePath(run);
+  std::string cache_path = DescriptionCachePath(settings, run.start_dir);
   {
     std::vector<std::string> own_files;
     for (const std::string& own :
@@ -367,7 +327,6 @@ void RunDefaultMode(Run& run) {
   if (!run.list_file.Create(list)) FatalError("Error create file");
 
   run.area = std::make_unique<platform::OpenDirectory>(run.start_dir);
-  if (!cache_path.empty()) LoadCache(run, cache_path);
   // A cache file or report kept in the area is no file of the area: the list would offer it
   // for download.
   std::string cache_name = NameInStartDir(run, cache_path);
@@ -375,12 +334,9 @@ void RunDefaultMode(Run& run) {
   FileScanner scanner;
   const platform::DirectorySnapshot* entries = AreaEntries(run, list);
   if (entries == nullptr) run.list_dir_entries.reset();
+  ArchiveStep archives(settings, run.formats, run.start_dir, run.area.get(), run.report);
+  archives.Start(cache_path);
   scanner.StartScan(settings, entries);
-  unsigned workers = WorkerCount(run);
-  if (workers > 1) {
-    auto prefetch = std::make_shared<ArchivePrefetch>(run, workers);
-    if (prefetch->Start()) run.prefetch = prefetch;
-  }
   // The names are taken a little ahead of the one being written, so that the old list's
   // entries for them and, with workers, their archives are read meanwhile; console and list
   // still follow the scan's order.
@@ -388,7 +344,7 @@ void RunDefaultMode(Run& run) {
   std::deque<std::string> ahead;
   bool scanned = false;
   for (;;) {
-    std::size_t window = std::max(kLookAhead, run.prefetch ? run.prefetch->window() : 1);
+    std::size_t window = std::max(kLookAhead, archives.window());
     while (!scanned && ahead.size() < window) {
       const std::string& next = scanner.NextFileName();
       if (next.empty()) {
@@ -397,9 +353,7 @@ void RunDefaultMode(Run& run) {
       }
       if (!cache_name.empty() && next == cache_name) continue;
       if (!report_name.empty() && next == report_name) continue;
-      if (run.prefetch && NameFitsList(next) && run.prefetch->Wanted(run, next)) {
-        run.prefetch->Submit(next);
-      }
+      if (NameFitsList(next)) archives.Ahead(next);
       ExpectPreviousListLookup(run, next);
       ahead.push_back(next);
     }
@@ -415,10 +369,10 @@ void RunDefaultMode(Run& run) {
       run.report.Skipped(name, too_long ? "long-name" : "blank-or-control");
       continue;
     }
-    WriteListEntry(run, name);
+    WriteListEntry(run, &archives, name);
     if (run.list_file.Failed()) ListWriteFailed(run);
   }
-  run.prefetch.reset();
+  archives.StopWorkers();
   // A list without the files that could not be read must not replace the old one: the run
   // ends, and the backup with its mark stays for the next run.
   if (scanner.Failed()) {
@@ -437,17 +391,7 @@ void RunDefaultMode(Run& run) {
   if (!settings.create_bak_desc && run.backup_made && !keep_backup) {
     RemoveFile(run.previous_list_path);
   }
-  // Only a run whose list is complete replaces the cache: a run that ends before keeps the
-  // old one whole.
-  if (run.diz_cache) {
-    std::string why;
-    if (!run.diz_cache->Write(cache_path, run.start_dir, why) && why.empty()) {
-      why = platform::LastErrorText();
-    }
-    if (!why.empty()) {
-      std::printf("Error write description cache %s: %s\n", cache_path.c_str(), why.c_str());
-    }
-  }
+  archives.Finish();
   std::printf("\n Files: %lu / dized: %lu\n", static_cast<unsigned long>(run.counters.files),
               static_cast<unsigned long>(run.counters.dized));
   if (run.report.enabled() && !platform::WriteFileAtomically(report_path, run.report.Finish())) {

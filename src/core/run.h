@@ -15,8 +15,6 @@
 namespace lomarix {
 
 class PreviousList;
-class DescriptionCache;
-class ArchivePrefetch;
 
 constexpr std::size_t kDescriptionBufferSize = 16384;
 
@@ -63,10 +61,6 @@ struct Run {
   std::unique_ptr<platform::DirectorySnapshot> list_dir_entries;
   std::string list_dir;
   RunReport report;  // on when REPORTFILE names a file
-  // The description cache of DIZCACHE, when it is set (default mode).
-  std::shared_ptr<DescriptionCache> diz_cache;
-  // Worker threads reading archives ahead of the list, when there are several (default mode).
-  std::shared_ptr<ArchivePrefetch> prefetch;
 };
 
 // A Run with its description buffer allocated, for the entry and for tests.

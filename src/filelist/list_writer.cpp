@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "core/run.h"
-#include "filelist/archive.h"
+#include "archive/archive_step.h"
+#include "archive/description_file.h"
 #include "filelist/previous_list.h"
 #include "platform/os.h"
+#include "util/code_tables.h"
 #include "util/text_lines.h"
 
 namespace lomarix {
@@ -68,6 +70,25 @@ void PrintName(const std::string& stored_name) {
   if (name.size() < 15) std::fwrite(kBlanks, 1, 15 - name.size(), stdout);
 }
 
+// The description of the file's own format, from a description file read in place or from
+// an archive's members: the bytes in the buffer, 0 for none. An archive that could not be
+// read was told on the console and in the report, and the old list's entry is taken.
+std::size_t DescriptionFromFormat(Run& run, ArchiveStep* archives, const std::string& name,
+                                  const FormatEntry& entry) {
+  run.description.line_count = 0;
+  if (entry.kind == FormatKind::kDescriptionFile) {
+    return ReadDescriptionFile(run.description, run.settings.terminators,
+                               StartDirPath(run, name), &entry,
+                               ListCodePage(run.settings.index_cp));
+  }
+  std::size_t bytes = 0;
+  if (entry.kind == FormatKind::kArchive && archives != nullptr &&
+      archives->Read(name, run.description, bytes) == ArchiveOutcome::kDescribed) {
+    return bytes;
+  }
+  return 0;
+}
+
 }  // namespace
 
 ColumnLayout ComputeColumnLayout(Settings& settings) {
@@ -91,7 +112,7 @@ ColumnLayout ComputeColumnLayout(Settings& settings) {
   return layout;
 }
 
-void WriteListEntry(Run& run, const std::string& name) {
+void WriteListEntry(Run& run, ArchiveStep* archives, const std::string& name) {
   const Settings& settings = run.settings;
   TextWriter& list = run.list_file;
   ++run.counters.files;
@@ -129,8 +150,8 @@ void WriteListEntry(Run& run, const std::string& name) {
   bool written = false;
   DescriptionSource source = DescriptionSource::kNone;
   if (format != kNoFormat) {
-    std::uint16_t count = DescriptionFromFormat(run, name, format);
-    if (count != 0 && run.description.line_count != 0) {
+    std::size_t count = DescriptionFromFormat(run, archives, name, run.formats.entries[format]);
+    if (count != 0) {
       WriteDescription(run, count);
       std::fputs("Ok", stdout);
       ++run.counters.dized;

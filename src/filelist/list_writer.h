@@ -7,6 +7,7 @@
 
 namespace lomarix {
 
+class ArchiveStep;
 struct Run;
 struct Settings;
 struct ColumnLayout;
@@ -15,8 +16,8 @@ struct DescriptionBuffer;
 // Clamps an ALLIGN above 100 to 14 and computes the columns.
 ColumnLayout ComputeColumnLayout(Settings& settings);
 // Writes the entry for a file of the working directory to the list and a progress line to
-// the console.
-void WriteListEntry(Run& run, const std::string& name);
+// the console; archives are read through `archives` (nullptr: none is read).
+void WriteListEntry(Run& run, ArchiveStep* archives, const std::string& name);
 // Writes the buffer's lines (the first after the columns, the rest indented).
 void WriteDescription(Run& run, std::size_t byte_count);
 // Removes leading blanks in place; returns the new byte count.

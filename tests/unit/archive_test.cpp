@@ -1,4 +1,4 @@
-#include "filelist/archive.h"
+#include "archive/unpacker.h"
 
 #include <gtest/gtest.h>
 

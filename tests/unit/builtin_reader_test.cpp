@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/run.h"
-#include "filelist/description_file.h"
+#include "archive/description_file.h"
 #include "scratch_dir.h"
 
 namespace lomarix {

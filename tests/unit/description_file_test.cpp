@@ -1,4 +1,4 @@
-#include "filelist/description_file.h"
+#include "archive/description_file.h"
 
 #include <gtest/gtest.h>
 
