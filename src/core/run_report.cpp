@@ -66,6 +66,12 @@ void RunReport::TimeLimit(const std::string& archive, const std::string& member,
               std::to_string(seconds));
 }
 
+void RunReport::Unreadable(const std::string& name) {
+  if (!enabled_) return;
+  ++totals_.unreadable;
+  AddLine(pending_, "unreadable", ReportField(name));
+}
+
 void RunReport::FileListed(const std::string& name, DescriptionSource source) {
   if (!enabled_) return;
   std::size_t index = static_cast<std::size_t>(source);
@@ -105,6 +111,7 @@ const std::string& RunReport::Finish() {
   AddTotal(text_, "time-limit", totals_.time_limits);
   AddTotal(text_, "skipped", totals_.skipped);
   AddTotal(text_, "dropped", totals_.dropped);
+  AddTotal(text_, "unreadable", totals_.unreadable);
   text_ += "end\n";
   return text_;
 }

@@ -27,6 +27,8 @@ class RunReport {
                      const std::string& program);
   void TimeLimit(const std::string& archive, const std::string& member, const std::string& program,
                  unsigned seconds);
+  // The file being listed could not be opened: listed with size 0.
+  void Unreadable(const std::string& name);
   void FileListed(const std::string& name, DescriptionSource source);
   void Skipped(const std::string& name, const char* reason);
   // An old entry the new list does not hold, and its whole text.
@@ -44,6 +46,7 @@ class RunReport {
     std::size_t time_limits = 0;
     std::size_t skipped = 0;
     std::size_t dropped = 0;
+    std::size_t unreadable = 0;
   };
   bool enabled_ = false;
   std::string text_;

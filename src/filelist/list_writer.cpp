@@ -121,7 +121,10 @@ void WriteListEntry(Run& run, ArchiveStep* archives, const std::string& name) {
   platform::FileFacts facts;
   if (settings.file_size != SizeColumn::kNone || settings.file_date) {
     facts = run.area ? run.area->Facts(name) : platform::GetFileFacts(StartDirPath(run, name));
-    if (!facts.opened) facts.size = 0;
+    if (!facts.opened) {
+      facts.size = 0;
+      run.report.Unreadable(name);
+    }
   }
 
   PrintName(name);

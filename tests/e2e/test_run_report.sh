@@ -74,6 +74,7 @@ total archiver-error 1
 total time-limit 0
 total skipped 2
 total dropped 123
+total unreadable 0
 end
 "
 # The index and add modes leave the report as it is.

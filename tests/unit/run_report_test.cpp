@@ -45,6 +45,7 @@ TEST(RunReport, NotesFollowTheirFileAndTotalsCountThem) {
   report.Skipped("a very long name.zip", "long-name");
   report.FileListed("INFO.NFO", DescriptionSource::kDescriptionFile);
   // A member noted for one file is not carried to the next.
+  report.Unreadable("PLAIN.BIN");
   report.FileListed("PLAIN.BIN", DescriptionSource::kNone);
   report.Dropped("OLD.ZIP", "gone", "OLD.ZIP  An old\\game\r\n  for DOS\r\n");
   EXPECT_EQ(
@@ -60,6 +61,7 @@ TEST(RunReport, NotesFollowTheirFileAndTotalsCountThem) {
       "skipped a\\x20very\\x20long\\x20name.zip long-name\n"
       "file INFO.NFO description-file\n"
       "file PLAIN.BIN none\n"
+      "unreadable PLAIN.BIN\n"
       "dropped OLD.ZIP gone OLD.ZIP\\x20\\x20An\\x20old\\x5cgame\\x0d\\x0a"
       "\\x20\\x20for\\x20DOS\\x0d\\x0a\n"
       "total files 5\n"
@@ -72,6 +74,7 @@ TEST(RunReport, NotesFollowTheirFileAndTotalsCountThem) {
       "total time-limit 1\n"
       "total skipped 1\n"
       "total dropped 1\n"
+      "total unreadable 1\n"
       "end\n",
       report.Finish());
   EXPECT_EQ((std::vector<std::string>{"GAME.ZIP", "BAD.ARJ", "SLOW.ARJ", "INFO.NFO", "PLAIN.BIN"}),
