@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "config/format_table.h"
@@ -43,20 +44,6 @@ std::string Word(const char* value) {
   return std::string(value, end);
 }
 
-// A word of at most `digits` decimal digits and nothing else, from `low` to `high`.
-bool ReadBoundedNumber(const std::string& word, std::size_t digits, unsigned low, unsigned high,
-                       unsigned& number) {
-  if (word.empty() || word.size() > digits) return false;
-  unsigned value = 0;
-  for (char c : word) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value < low || value > high) return false;
-  number = value;
-  return true;
-}
-
 // The parts of a comma-separated value, up to the first empty part.
 std::vector<std::string> SplitAtCommas(const std::string& value) {
   std::vector<std::string> parts;
@@ -86,6 +73,143 @@ std::uint32_t ReadNumber(const char* text) {
   return negative ? 0u - number : number;
 }
 
+// How a key is found at the start of a line and where its value ends.
+enum class Match {
+  kWord,  // exactly as written, upper case; the value is one word
+  kLine,  // in any letter case; the value is the rest of the cleaned line
+};
+
+// What a word key does with an empty word.
+enum class Empty { kLeaves, kRefused };
+
+// Where the value goes: the run's settings, new entries of the format table, the newest entry
+// when it is an archive, or the first entry of the newest description-file group.
+enum class Owner { kSettings, kNewEntries, kNewestArchive, kGroup };
+
+enum class Kind {
+  kTempDir,         // a path, given its separator; TMPDIR counts as set
+  kPath,            // a path as the configuration writes it
+  kWord,            // the word as written, at most `high` characters
+  kLetter,          // the word's first character, upper-cased
+  kYes,             // on when that letter is Y
+  kUnlessNo,        // on unless that letter is N
+  kSizeLetter,      // B bytes, K kilobytes, any other letter none
+  kYesOrNo,         // only Y or N, in either case
+  kNumber,          // digits as atoi reads them, wrapping in the field's width
+  kBoundedNumber,   // digits and nothing else, from `low` to `high`
+  kSignedNumber,    // a sign and digits as atoi reads them, wrapping in the field's width
+  kFirstCharacter,  // the first character of the value, upper-cased, NUL when there is none
+  kList,            // comma-separated parts, added to the list
+  kPatterns,        // comma-separated upper-cased patterns, replacing the earlier ones
+  kTerminator,      // one more terminator; the twentieth ends the reading
+  kArchive,         // a new archive entry
+  kExtensions,      // a new group of description-file entries
+  kText,            // the value as written
+};
+
+// One of these says where a value goes; the key's kind says which one it uses. Kinds with a
+// place of their own (the patterns, the terminators, new entries) have none.
+struct Field {
+  constexpr Field() {}
+  constexpr Field(std::string Settings::*p) : text(p) {}
+  constexpr Field(bool Settings::*p) : flag(p) {}
+  constexpr Field(char Settings::*p) : letter(p) {}
+  constexpr Field(SizeColumn Settings::*p) : size(p) {}
+  constexpr Field(unsigned Settings::*p) : number(p) {}
+  constexpr Field(std::uint16_t Settings::*p) : short_number(p) {}
+  constexpr Field(std::vector<std::string> Settings::*p) : list(p) {}
+  constexpr Field(std::string FormatEntry::*p) : entry_text(p) {}
+  constexpr Field(std::uint8_t FormatEntry::*p) : entry_byte(p) {}
+  constexpr Field(std::int32_t FormatEntry::*p) : entry_number(p) {}
+  constexpr Field(char FormatEntry::*p) : entry_letter(p) {}
+  constexpr Field(std::vector<std::string> FormatEntry::*p) : entry_list(p) {}
+
+  std::string Settings::*text = nullptr;
+  bool Settings::*flag = nullptr;
+  char Settings::*letter = nullptr;
+  SizeColumn Settings::*size = nullptr;
+  unsigned Settings::*number = nullptr;
+  std::uint16_t Settings::*short_number = nullptr;
+  std::vector<std::string> Settings::*list = nullptr;
+  std::string FormatEntry::*entry_text = nullptr;
+  std::uint8_t FormatEntry::*entry_byte = nullptr;
+  std::int32_t FormatEntry::*entry_number = nullptr;
+  char FormatEntry::*entry_letter = nullptr;
+  std::vector<std::string> FormatEntry::*entry_list = nullptr;
+};
+
+struct Key {
+  const char* name;  // with its "="
+  Match match;
+  Kind kind;
+  Empty empty;  // word keys only
+  unsigned low;
+  unsigned high;
+  Owner owner;
+  Field field;
+};
+
+static_assert(std::is_same<decltype(Settings::lock_wait), unsigned>::value,
+              "LOCKWAIT is read into an unsigned field");
+
+constexpr unsigned kAny = ~0u;
+constexpr Match kWordKey = Match::kWord, kLineKey = Match::kLine;
+constexpr Empty kLeaves = Empty::kLeaves, kRefused = Empty::kRefused;
+constexpr Owner kRun = Owner::kSettings, kNew = Owner::kNewEntries;
+constexpr Owner kLastArchive = Owner::kNewestArchive, kGroup = Owner::kGroup;
+
+// In the order the keys are tried; no key's text begins another's.
+constexpr Key kKeys[] = {
+    {"TMPDIR=", kWordKey, Kind::kTempDir, kLeaves, 0, kAny, kRun, &Settings::tmp_dir},
+    {"BBSFILE=", kWordKey, Kind::kPath, kLeaves, 0, kAny, kRun, &Settings::bbs_file},
+    {"REPORTFILE=", kWordKey, Kind::kPath, kLeaves, 0, kAny, kRun, &Settings::report_file},
+    {"DIZCACHE=", kWordKey, Kind::kPath, kRefused, 0, kAny, kRun, &Settings::diz_cache},
+    {"ALTDIZ=", kLineKey, Kind::kList, kLeaves, 0, kAny, kRun, &Settings::alt_diz},
+    {"EXCEPTFILE=", kLineKey, Kind::kPatterns, kLeaves, 0, kAny, kRun, {}},
+    {"FILESIZE=", kWordKey, Kind::kSizeLetter, kRefused, 0, kAny, kRun, &Settings::file_size},
+    {"FILEDATE=", kWordKey, Kind::kYes, kRefused, 0, kAny, kRun, &Settings::file_date},
+    {"USERSTRING=", kWordKey, Kind::kWord, kLeaves, 0, kMaxShortText, kRun, &Settings::user_string},
+    {"SORTFILES=", kWordKey, Kind::kYes, kRefused, 0, kAny, kRun, &Settings::sort_files},
+    {"INDEX_CP=", kWordKey, Kind::kLetter, kRefused, 0, kAny, kRun, &Settings::index_cp},
+    {"DIZLEFT=", kWordKey, Kind::kYes, kRefused, 0, kAny, kRun, &Settings::diz_left},
+    // The backup stays for any letter but N.
+    {"CREATEBAKDESC=", kWordKey, Kind::kUnlessNo, kRefused, 0, kAny, kRun,
+     &Settings::create_bak_desc},
+    {"ALLIGN=", kWordKey, Kind::kNumber, kLeaves, 0, kAny, kRun, &Settings::allign},
+    // A new key, so no old file holds a loose spelling of it.
+    {"BUILTINREAD=", kWordKey, Kind::kYesOrNo, kRefused, 0, kAny, kRun, &Settings::builtin_read},
+    // One reads the archives one after the other, as the program always did.
+    {"WORKERS=", kWordKey, Kind::kBoundedNumber, kRefused, 1, 64, kRun, &Settings::workers},
+    // Anything else would either never stop a hung archiver or stop every one.
+    {"TIMELIMIT=", kWordKey, Kind::kBoundedNumber, kRefused, 1, kMaxTimeLimit, kRun,
+     &Settings::time_limit},
+    {"LOCKWAIT=", kWordKey, Kind::kNumber, kRefused, 0, kAny, kRun, &Settings::lock_wait},
+    {"HIDESTDOUT=", kWordKey, Kind::kYes, kRefused, 0, kAny, kRun, &Settings::hide_stdout},
+    {"TERMINATOR=", kWordKey, Kind::kTerminator, kRefused, 1, kMaxShortText, kRun, {}},
+    {"ARCHIVE=", kWordKey, Kind::kArchive, kRefused, 1, kMaxExtension, kNew, {}},
+    {"UNPACKER=", kLineKey, Kind::kText, kLeaves, 0, kAny, kLastArchive, &FormatEntry::unpacker},
+    {"PACKER=", kLineKey, Kind::kText, kLeaves, 0, kAny, kLastArchive, &FormatEntry::packer},
+    {"EXTRACT=", kLineKey, Kind::kText, kLeaves, 0, kAny, kLastArchive, &FormatEntry::extract},
+    {"ADD=", kLineKey, Kind::kText, kLeaves, 0, kAny, kLastArchive, &FormatEntry::add},
+    {"F_EXT=", kLineKey, Kind::kExtensions, kLeaves, 1, kMaxExtension, kNew, {}},
+    {"F_SIZE=", kLineKey, Kind::kSignedNumber, kLeaves, 0, kAny, kGroup, &FormatEntry::f_size},
+    {"F_SEEK=", kLineKey, Kind::kSignedNumber, kLeaves, 0, kAny, kGroup, &FormatEntry::f_seek},
+    {"F_BEGIN=", kLineKey, Kind::kList, kLeaves, 0, kAny, kGroup, &FormatEntry::f_begin},
+    {"F_END=", kLineKey, Kind::kList, kLeaves, 0, kAny, kGroup, &FormatEntry::f_end},
+    {"F_CP=", kLineKey, Kind::kFirstCharacter, kLeaves, 0, kAny, kGroup, &FormatEntry::f_cp},
+};
+
+// The value's start when the line begins with the key, else nullptr.
+const char* MatchKey(const char* line, const Key& key) {
+  return key.match == Match::kWord ? MatchWordKey(line, key.name) : MatchKeyPrefix(line, key.name);
+}
+
+std::size_t DigitCount(unsigned number) {
+  std::size_t count = 1;
+  for (; number >= 10; number /= 10) ++count;
+  return count;
+}
+
 class Parser {
  public:
   Parser(Settings& settings, FormatTable& formats) : settings_(settings), formats_(formats) {}
@@ -96,30 +220,22 @@ class Parser {
   std::uint16_t entry_count() const { return entry_count_; }
 
  private:
-  // A one-character setting takes the first character of a word that is there.
-  bool SetLetter(char& setting, const char* value) {
-    std::string word = Word(value);
-    if (word.empty()) return false;
-    setting = UpperAscii(word[0]);
-    return true;
+  // The entry that a key of the newest archive or of the group writes to; nullptr when there
+  // is none, and for the other owners.
+  FormatEntry* EntryOf(Owner owner) {
+    if (owner == Owner::kNewestArchive) {
+      if (entry_count_ == 0) return nullptr;
+      FormatEntry& entry = formats_.entries[entry_count_ - 1];
+      return entry.kind == FormatKind::kArchive ? &entry : nullptr;
+    }
+    if (owner == Owner::kGroup && group_ < entry_count_) {
+      FormatEntry& entry = formats_.entries[group_];
+      return entry.kind == FormatKind::kDescriptionFile ? &entry : nullptr;
+    }
+    return nullptr;
   }
-  // The letter is kept as a yes/no: on for Y, or (`on_unless_n`) for anything but N.
-  bool SetFlag(bool& setting, const char* value, bool on_unless_n = false) {
-    char letter = '\0';
-    if (!SetLetter(letter, value)) return false;
-    setting = on_unless_n ? letter != 'N' : letter == 'Y';
-    return true;
-  }
-  bool NewestIsArchive() const {
-    return entry_count_ > 0 && formats_.entries[entry_count_ - 1].kind == FormatKind::kArchive;
-  }
-  FormatEntry* GroupEntry() {
-    if (group_ >= entry_count_) return nullptr;
-    FormatEntry& entry = formats_.entries[group_];
-    return entry.kind == FormatKind::kDescriptionFile ? &entry : nullptr;
-  }
-  bool AddEntry(const std::string& extension, FormatKind kind, std::uint8_t link) {
-    if (extension.empty() || extension.size() > kMaxExtension) return false;
+  bool AddEntry(const Key& key, const std::string& extension, FormatKind kind, std::uint8_t link) {
+    if (extension.size() < key.low || extension.size() > key.high) return false;
     if (entry_count_ >= kFormatTableSize) return false;
     FormatEntry& entry = formats_.entries[entry_count_++];
     entry.extension = extension;
@@ -127,12 +243,8 @@ class Parser {
     entry.group_link = link;
     return true;
   }
-  bool TakeArchiveText(std::string FormatEntry::*field, const char* value) {
-    if (!NewestIsArchive()) return false;
-    formats_.entries[entry_count_ - 1].*field = value;
-    return true;
-  }
-  bool TakeFormatExtensions(const char* value);
+  bool TakeWord(const Key& key, const std::string& word);
+  bool TakeLine(const Key& key, const char* value, FormatEntry* entry);
 
   Settings& settings_;
   FormatTable& formats_;
@@ -141,167 +253,127 @@ class Parser {
   bool stop_ = false;
 };
 
-bool Parser::TakeFormatExtensions(const char* value) {
-  std::vector<std::string> parts = SplitAtCommas(UpperAscii(value));
-  group_ = entry_count_;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::uint8_t link = i == 0 ? kNoGroup : static_cast<std::uint8_t>(group_);
-    if (!AddEntry(parts[i], FormatKind::kDescriptionFile, link)) return false;
+bool Parser::TakeWord(const Key& key, const std::string& word) {
+  const Field& field = key.field;
+  if (word.empty()) return key.empty == Empty::kLeaves;
+  char letter = word.empty() ? '\0' : UpperAscii(word[0]);
+  switch (key.kind) {
+    case Kind::kTempDir:
+      settings_.*field.text = PathFromConfig(word);
+      AddTrailingBackslash(settings_.*field.text);
+      settings_.tmp_dir_configured = true;
+      return true;
+    case Kind::kPath:
+      settings_.*field.text = PathFromConfig(word);
+      return true;
+    case Kind::kWord:
+      if (word.size() > key.high) return false;
+      settings_.*field.text = word;
+      return true;
+    case Kind::kLetter:
+      settings_.*field.letter = letter;
+      return true;
+    case Kind::kYes:
+      settings_.*field.flag = letter == 'Y';
+      return true;
+    case Kind::kUnlessNo:
+      settings_.*field.flag = letter != 'N';
+      return true;
+    case Kind::kSizeLetter:
+      settings_.*field.size = SizeColumnOf(letter);
+      return true;
+    case Kind::kYesOrNo:
+      if (word.size() != 1 || (letter != 'Y' && letter != 'N')) return false;
+      settings_.*field.flag = letter == 'Y';
+      return true;
+    case Kind::kBoundedNumber: {
+      if (word.size() > DigitCount(key.high)) return false;
+      unsigned value = 0;
+      for (char c : word) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+      }
+      if (value < key.low || value > key.high) return false;
+      settings_.*field.number = value;
+      return true;
+    }
+    case Kind::kNumber: {
+      // The number may run on into other characters (ALLIGN=40x is 40).
+      if (word[0] < '0' || word[0] > '9') return false;
+      std::uint32_t number = ReadNumber(word.c_str());
+      if (field.short_number != nullptr) {
+        settings_.*field.short_number = static_cast<std::uint16_t>(number);
+      } else {
+        settings_.*field.number = number;
+      }
+      return true;
+    }
+    case Kind::kTerminator: {
+      if (word.size() > key.high) return false;
+      Terminator terminator;
+      terminator.single = word.size() == 1 ? word[0] : '\0';
+      terminator.text = word;
+      settings_.terminators.push_back(std::move(terminator));
+      if (settings_.terminators.size() >= kMaxTerminators) stop_ = true;
+      return true;
+    }
+    case Kind::kArchive:
+      return AddEntry(key, word, FormatKind::kArchive, kNoGroup);
+    default:
+      return false;
   }
-  return true;
+}
+
+bool Parser::TakeLine(const Key& key, const char* value, FormatEntry* entry) {
+  const Field& field = key.field;
+  switch (key.kind) {
+    case Kind::kList:
+      AppendToStringList(entry != nullptr ? entry->*field.entry_list : settings_.*field.list,
+                         value);
+      return true;
+    case Kind::kPatterns:
+      if (*value == '\0') {
+        settings_.except_patterns.reset();
+      } else {
+        settings_.except_patterns = SplitAtCommas(UpperAscii(value));
+      }
+      return true;
+    case Kind::kText:
+      entry->*field.entry_text = value;
+      return true;
+    case Kind::kSignedNumber:
+      if (field.entry_byte != nullptr) {
+        entry->*field.entry_byte = static_cast<std::uint8_t>(ReadNumber(value));
+      } else {
+        entry->*field.entry_number = static_cast<std::int32_t>(ReadNumber(value));
+      }
+      return true;
+    case Kind::kFirstCharacter:
+      entry->*field.entry_letter = UpperAscii(*value);
+      return true;
+    case Kind::kExtensions: {
+      std::vector<std::string> parts = SplitAtCommas(UpperAscii(value));
+      group_ = entry_count_;
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::uint8_t link = i == 0 ? kNoGroup : static_cast<std::uint8_t>(group_);
+        if (!AddEntry(key, parts[i], FormatKind::kDescriptionFile, link)) return false;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 bool Parser::Take(const char* line) {
-  const char* value;
-  if ((value = MatchWordKey(line, "TMPDIR=")) != nullptr) {
-    std::string word = Word(value);
-    if (word.empty()) return true;
-    settings_.tmp_dir = PathFromConfig(word);
-    AddTrailingBackslash(settings_.tmp_dir);
-    settings_.tmp_dir_configured = true;
-    return true;
-  }
-  if ((value = MatchWordKey(line, "BBSFILE=")) != nullptr) {
-    std::string word = Word(value);
-    if (!word.empty()) settings_.bbs_file = PathFromConfig(word);
-    return true;
-  }
-  if ((value = MatchWordKey(line, "REPORTFILE=")) != nullptr) {
-    std::string word = Word(value);
-    if (!word.empty()) settings_.report_file = PathFromConfig(word);
-    return true;
-  }
-  if ((value = MatchWordKey(line, "DIZCACHE=")) != nullptr) {
-    std::string word = Word(value);
-    if (word.empty()) return false;
-    settings_.diz_cache = PathFromConfig(word);
-    return true;
-  }
-  if ((value = MatchKeyPrefix(line, "ALTDIZ=")) != nullptr) {
-    AppendToStringList(settings_.alt_diz, value);
-    return true;
-  }
-  if ((value = MatchKeyPrefix(line, "EXCEPTFILE=")) != nullptr) {
-    if (*value == '\0') {
-      settings_.except_patterns.reset();
-    } else {
-      settings_.except_patterns = SplitAtCommas(UpperAscii(value));
-    }
-    return true;
-  }
-  if ((value = MatchWordKey(line, "FILESIZE=")) != nullptr) {
-    char letter = '\0';
-    if (!SetLetter(letter, value)) return false;
-    settings_.file_size = SizeColumnOf(letter);
-    return true;
-  }
-  if ((value = MatchWordKey(line, "FILEDATE=")) != nullptr) {
-    return SetFlag(settings_.file_date, value);
-  }
-  if ((value = MatchWordKey(line, "USERSTRING=")) != nullptr) {
-    std::string word = Word(value);
-    if (word.size() > kMaxShortText) return false;
-    if (!word.empty()) settings_.user_string = word;
-    return true;
-  }
-  if ((value = MatchWordKey(line, "SORTFILES=")) != nullptr) {
-    return SetFlag(settings_.sort_files, value);
-  }
-  if ((value = MatchWordKey(line, "INDEX_CP=")) != nullptr) {
-    return SetLetter(settings_.index_cp, value);
-  }
-  if ((value = MatchWordKey(line, "DIZLEFT=")) != nullptr) {
-    return SetFlag(settings_.diz_left, value);
-  }
-  if ((value = MatchWordKey(line, "CREATEBAKDESC=")) != nullptr) {
-    return SetFlag(settings_.create_bak_desc, value, true);
-  }
-  if ((value = MatchWordKey(line, "ALLIGN=")) != nullptr) {
-    while (IsWhite(*value)) ++value;
-    if (*value == '\0') return true;
-    if (*value < '0' || *value > '9') return false;
-    settings_.allign = static_cast<std::uint16_t>(ReadNumber(value));
-    return true;
-  }
-  if ((value = MatchWordKey(line, "BUILTINREAD=")) != nullptr) {
-    // A new key, so no old file holds a loose spelling of it: only Y or N, in either case.
-    std::string word = UpperAscii(Word(value));
-    if (word != "Y" && word != "N") return false;
-    settings_.builtin_read = word == "Y";
-    return true;
-  }
-  if ((value = MatchWordKey(line, "WORKERS=")) != nullptr) {
-    // 1 to 64: one reads the archives one after the other, as the program always did.
-    unsigned count = 0;
-    if (!ReadBoundedNumber(Word(value), 2, 1, 64, count)) return false;
-    settings_.workers = count;
-    return true;
-  }
-  if ((value = MatchWordKey(line, "TIMELIMIT=")) != nullptr) {
-    // Whole seconds from 1 to a day; anything else would either never stop a hung
-    // archiver or stop every one.
-    unsigned seconds = 0;
-    if (!ReadBoundedNumber(Word(value), 5, 1, kMaxTimeLimit, seconds)) return false;
-    settings_.time_limit = seconds;
-    return true;
-  }
-  if ((value = MatchWordKey(line, "LOCKWAIT=")) != nullptr) {
-    while (IsWhite(*value)) ++value;
-    if (*value < '0' || *value > '9') return false;
-    settings_.lock_wait = ReadNumber(value);
-    return true;
-  }
-  if ((value = MatchWordKey(line, "HIDESTDOUT=")) != nullptr) {
-    return SetFlag(settings_.hide_stdout, value);
-  }
-  if ((value = MatchWordKey(line, "TERMINATOR=")) != nullptr) {
-    std::string word = Word(value);
-    if (word.empty() || word.size() > kMaxShortText) return false;
-    Terminator terminator;
-    terminator.single = word.size() == 1 ? word[0] : '\0';
-    terminator.text = std::move(word);
-    settings_.terminators.push_back(std::move(terminator));
-    if (settings_.terminators.size() >= kMaxTerminators) stop_ = true;
-    return true;
-  }
-  if ((value = MatchWordKey(line, "ARCHIVE=")) != nullptr) {
-    return AddEntry(Word(value), FormatKind::kArchive, kNoGroup);
-  }
-  if ((value = MatchKeyPrefix(line, "UNPACKER=")) != nullptr) {
-    return TakeArchiveText(&FormatEntry::unpacker, value);
-  }
-  if ((value = MatchKeyPrefix(line, "PACKER=")) != nullptr) {
-    return TakeArchiveText(&FormatEntry::packer, value);
-  }
-  if ((value = MatchKeyPrefix(line, "EXTRACT=")) != nullptr) {
-    return TakeArchiveText(&FormatEntry::extract, value);
-  }
-  if ((value = MatchKeyPrefix(line, "ADD=")) != nullptr) {
-    return TakeArchiveText(&FormatEntry::add, value);
-  }
-  if ((value = MatchKeyPrefix(line, "F_EXT=")) != nullptr) {
-    return TakeFormatExtensions(value);
-  }
-  FormatEntry* group = GroupEntry();
-  if ((value = MatchKeyPrefix(line, "F_SIZE=")) != nullptr && group != nullptr) {
-    group->f_size = static_cast<std::uint8_t>(ReadNumber(value));
-    return true;
-  }
-  if ((value = MatchKeyPrefix(line, "F_SEEK=")) != nullptr && group != nullptr) {
-    group->f_seek = static_cast<std::int32_t>(ReadNumber(value));
-    return true;
-  }
-  if ((value = MatchKeyPrefix(line, "F_BEGIN=")) != nullptr && group != nullptr) {
-    AppendToStringList(group->f_begin, value);
-    return true;
-  }
-  if ((value = MatchKeyPrefix(line, "F_END=")) != nullptr && group != nullptr) {
-    AppendToStringList(group->f_end, value);
-    return true;
-  }
-  if ((value = MatchKeyPrefix(line, "F_CP=")) != nullptr && group != nullptr) {
-    group->f_cp = UpperAscii(*value);
-    return true;
+  for (const Key& key : kKeys) {
+    const char* value = MatchKey(line, key);
+    if (value == nullptr) continue;
+    FormatEntry* entry = EntryOf(key.owner);
+    // A key whose entry is missing does not take the line; the other keys are still tried.
+    bool needs_entry = key.owner == Owner::kNewestArchive || key.owner == Owner::kGroup;
+    if (needs_entry && entry == nullptr) continue;
+    return key.match == Match::kWord ? TakeWord(key, Word(value)) : TakeLine(key, value, entry);
   }
   return false;
 }

@@ -33,7 +33,7 @@ constexpr char kFormat[] = "ARCHIVE=ZIP\n";
 
 struct LineCase {
   const char* why;
-  const char* lines;
+  std::string lines;
   std::function<void(const Parsed&)> check;
 };
 
@@ -102,6 +102,28 @@ TEST(ConfigReader, SettingLines) {
        [](const Parsed& p) { EXPECT_EQ(30, p.settings.allign); }},
       {"TIMELIMIT in seconds", "TIMELIMIT=5 ; short\n",
        [](const Parsed& p) { EXPECT_EQ(5u, p.settings.time_limit); }},
+      {"TIMELIMIT with leading zeros within its five digits", "TIMELIMIT=00090\n",
+       [](const Parsed& p) { EXPECT_EQ(90u, p.settings.time_limit); }},
+      {"WORKERS with a leading zero", "WORKERS=08\n",
+       [](const Parsed& p) { EXPECT_EQ(8u, p.settings.workers); }},
+      {"LOCKWAIT numbers up to the first other character", "LOCKWAIT=25s\n",
+       [](const Parsed& p) { EXPECT_EQ(25u, p.settings.lock_wait); }},
+      {"LOCKWAIT of 0", "LOCKWAIT=0\n",
+       [](const Parsed& p) { EXPECT_EQ(0u, p.settings.lock_wait); }},
+      {"LOCKWAIT in 32 bits", "LOCKWAIT=4294967297\n",
+       [](const Parsed& p) { EXPECT_EQ(1u, p.settings.lock_wait); }},
+      {"empty paths and user string leave them",
+       "BBSFILE=x.bbs\nBBSFILE=\nREPORTFILE=\n"
+       "USERSTRING=me\nUSERSTRING=\n",
+       [](const Parsed& p) {
+         EXPECT_EQ("x.bbs", p.settings.bbs_file);
+         EXPECT_EQ("", p.settings.report_file);
+         EXPECT_EQ("me", p.settings.user_string);
+       }},
+      {"USERSTRING of 79 characters", "USERSTRING=" + std::string(79, 'u') + "\n",
+       [](const Parsed& p) { EXPECT_EQ(std::string(79, 'u'), p.settings.user_string); }},
+      {"INDEX_CP takes any letter, upper-cased", "INDEX_CP=iso\n",
+       [](const Parsed& p) { EXPECT_EQ('I', p.settings.index_cp); }},
       {"TIMELIMIT up to a day", "TIMELIMIT=86400\n",
        [](const Parsed& p) { EXPECT_EQ(86400u, p.settings.time_limit); }},
       {"later lines win", "FILESIZE=B\nFILESIZE=K\n",
@@ -246,8 +268,17 @@ TEST(ConfigReader, UnrecognisedLines) {
       {"built-in reader with a number", "ARCHIVE=ZIP\nBUILTINREAD=1\n", "BUILTINREAD=1"},
       {"built-in reader without a value", "ARCHIVE=ZIP\nBUILTINREAD=\n", "BUILTINREAD="},
       {"built-in reader in lower case", "ARCHIVE=ZIP\nbuiltinread=Y\n", "builtinread=Y"},
-      {"user string too long", "ARCHIVE=ZIP\nUSERSTRING=" + std::string(80, 'u') + "\n",
-       nullptr},
+      {"WORKERS of three digits", "ARCHIVE=ZIP\nWORKERS=008\n", "WORKERS=008"},
+      {"TIMELIMIT of six digits", "ARCHIVE=ZIP\nTIMELIMIT=000060\n", "TIMELIMIT=000060"},
+      {"LOCKWAIT without a number", "ARCHIVE=ZIP\nLOCKWAIT=\n", "LOCKWAIT="},
+      {"LOCKWAIT below 0", "ARCHIVE=ZIP\nLOCKWAIT=-1\n", "LOCKWAIT=-1"},
+      {"LOCKWAIT in lower case", "ARCHIVE=ZIP\nlockwait=5\n", "lockwait=5"},
+      {"ADD before any ARCHIVE", "ADD=-j\nARCHIVE=ZIP\n", "ADD=-j"},
+      {"UNPACKER after a description-file group", "ARCHIVE=ZIP\nF_EXT=TXT\nunpacker=unzip\n",
+       "unpacker=unzip"},
+      {"F_CP before any group", "ARCHIVE=ZIP\nF_CP=W\n", "F_CP=W"},
+      {"empty letter of a yes/no key", "ARCHIVE=ZIP\nCREATEBAKDESC=\n", "CREATEBAKDESC="},
+      {"user string too long", "ARCHIVE=ZIP\nUSERSTRING=" + std::string(80, 'u') + "\n", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
