@@ -6,13 +6,13 @@
 
 #include "addmode/add_mode.h"
 #include "app/config_path.h"
-#include "app/default_mode.h"
 #include "archive/builtin_reader.h"
 #include "core/fatal.h"
 #include "app/options.h"
 #include "core/run.h"
 #include "config/config_reader.h"
 #include "filelist/list_guard.h"
+#include "filelist/list_mode.h"
 #include "filelist/list_writer.h"
 #include "index/index_mode.h"
 #include "platform/os.h"
@@ -109,7 +109,7 @@ void ProgramEntry(int argc, char** argv) {
 
   if (run.settings.add_flag) RunAddMode(run);
   if (run.settings.index_flag) RunIndexMode(run);
-  RunDefaultMode(run);
+  RunListMode(run);
 }
 
 }  // namespace lomarix

@@ -106,4 +106,17 @@ bool ListLeftUnfinished(const std::string& list, bool outside) {
   return outside || FileExists(ListBackupName(target)) || MarkerWithoutBackup(marker);
 }
 
+bool ListLiesOutside(const std::string& bbs_file, const std::string& start_dir) {
+  if (platform::kDosFileSystem) {
+    // Only a path with a drive letter can lie elsewhere; names ignore case.
+    if (bbs_file.size() < 3 || bbs_file[1] != ':' || bbs_file[2] != '\\') return false;
+    return !EqualIgnoringCase(bbs_file.substr(0, start_dir.size()), start_dir);
+  }
+  if (bbs_file.empty() || bbs_file[0] != '/') return false;
+  std::vector<std::string> list = PathComponents(bbs_file);
+  std::vector<std::string> start = PathComponents(start_dir);
+  if (list.size() <= start.size()) return true;
+  return !std::equal(start.begin(), start.end(), list.begin());
+}
+
 }  // namespace lomarix

@@ -48,6 +48,10 @@ extern const char kMarkerWithoutBackup[];
 // Whether a marker is a file that says that its list has no backup.
 bool MarkerWithoutBackup(const std::string& marker);
 
+// Whether BBSFILE lies outside the start directory (an absolute path that does not begin
+// with the start directory).
+bool ListLiesOutside(const std::string& bbs_file, const std::string& start_dir);
+
 // The list that the path stands for (the target of a linked one) was left cut by a run that
 // did not finish: its marker and its backup are beside it, or only its marker for a list
 // outside the area, which has no backup, or for a list made without one.

@@ -127,4 +127,43 @@ std::string FindNameIgnoringCase(const std::string& name) {
   return "";
 }
 
+bool SamePath(const std::string& a, const std::string& b) {
+  std::string left = NormalizePath(a);
+  std::string right = NormalizePath(b);
+  return platform::kDosFileSystem ? EqualIgnoringCase(left, right) : left == right;
+}
+
+std::string NameDirectlyIn(const std::string& dir, const std::string& path) {
+  if (path.empty()) return "";
+  std::string normal = NormalizePath(path);
+  std::size_t name = LastPathComponent(normal);
+  std::string parent = normal.substr(0, name);
+  DropTrailingBackslash(parent);
+  return SamePath(parent, dir) ? normal.substr(name) : std::string();
+}
+
+bool WrittenInDir(const std::string& path, const std::string& dir) {
+  std::string parent = path.substr(0, LastPathComponent(path));
+  if (parent.empty()) return true;
+  DropTrailingBackslash(parent);
+  return parent == dir;
+}
+
+std::vector<std::string> PathComponents(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(std::move(part));
+    }
+    at = end + 1;
+  }
+  return parts;
+}
+
 }  // namespace lomarix

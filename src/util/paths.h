@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace lomarix {
 
@@ -35,5 +36,16 @@ bool FileExists(const std::string& path);
 // The name as it exists in the working directory: the exact name when there is such a file,
 // else the first file whose name equals it ignoring the case of a to z, else "".
 std::string FindNameIgnoringCase(const std::string& name);
+// Whether two paths name one place as written (after NormalizePath); on a DOS file system
+// names ignore case.
+bool SamePath(const std::string& a, const std::string& b);
+// The name of the file that the path names when it lies directly in `dir`, else "".
+// "./area.rpt" and "AREA//area.rpt" lie in AREA too.
+std::string NameDirectlyIn(const std::string& dir, const std::string& path);
+// Whether the path as written names a file directly in `dir` (written as the start directory
+// is): it has no directory part, or exactly that one.
+bool WrittenInDir(const std::string& path, const std::string& dir);
+// The components of a path split at '/', with "." and empty ones left out and ".." taken back.
+std::vector<std::string> PathComponents(const std::string& path);
 
 }  // namespace lomarix

@@ -1,9 +1,8 @@
-#include "app/default_mode.h"
-
 #include <gtest/gtest.h>
 
 #include "app/options.h"
 #include "config/settings.h"
+#include "filelist/list_guard.h"
 #include "platform/os.h"
 
 namespace lomarix {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/config_path.h"
-#include "app/default_mode.h"
 #include "config/settings.h"
 #include "core/fatal.h"
+#include "filelist/list_guard.h"
 #include "filelist/scanner.h"
 #include "path_cases.h"
 #include "platform/os.h"

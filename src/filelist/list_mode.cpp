@@ -1,0 +1,182 @@
+#include "filelist/list_mode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "archive/archive_step.h"
+#include "core/fatal.h"
+#include "core/run.h"
+#include "core/run_report.h"
+#include "filelist/list_guard.h"
+#include "filelist/list_plan.h"
+#include "filelist/list_writer.h"
+#include "filelist/previous_list.h"
+#include "filelist/scanner.h"
+#include "platform/os.h"
+#include "util/paths.h"
+#include "util/text_file.h"
+#include "util/text_lines.h"
+
+namespace lomarix {
+
+namespace {
+
+constexpr char kWriteError[] = "Error write filelist, the old list is kept in ";
+
+// The names are taken a little ahead of the one being written, so that the old list's
+// entries for them and, with workers, their archives are read meanwhile.
+constexpr std::size_t kLookAhead = 4;
+
+// A full disk must not cost the old descriptions: the backup stays whatever CREATEBAKDESC says.
+[[noreturn]] void ListWriteFailed(Run& run) {
+  run.list_file.Close();
+  if (run.backup_made) FatalError(kWriteError + run.previous_list_path);
+  FatalError("Error write filelist");
+}
+
+// The names the list's lookup read serve the scan when they are the area's and nothing this
+// run changed there since could be listed: the list and its backup are left out by
+// EXCEPTFILE. Else the area is read again, so that such a file shows as it is now.
+const platform::DirectorySnapshot* AreaEntries(const Run& run, const std::string& list) {
+  if (!run.list_dir_entries || !run.list_dir_entries->IsRead()) return nullptr;
+  if (!WrittenInDir(run.list_dir, run.start_dir)) return nullptr;
+  for (const std::string& path : {list, ListBackupName(list)}) {
+    if (!WrittenInDir(path, run.start_dir)) return nullptr;
+    std::string name = path.substr(LastPathComponent(path));
+    if (KeepFile(run.settings.except_patterns, UpperAscii(name))) return nullptr;
+  }
+  return run.list_dir_entries.get();
+}
+
+// A name that the list readers could not read back as an entry's first word.
+void SkipName(Run& run, const std::string& name) {
+  bool too_long = name.size() > 12;
+  std::printf("%-15s skipped: %s\n", ConsoleSafe(name).c_str(),
+              too_long ? "name longer than 12 characters"
+                       : "name holds a blank or a control character");
+  run.report.Skipped(name, too_long ? "long-name" : "blank-or-control");
+}
+
+// Writes an entry for each file of the scan; console and list follow the scan's order.
+// False when the area could not be read to its end.
+bool WriteList(Run& run, const ListPlan& plan, ArchiveStep& archives) {
+  // A cache file or report kept in the area is no file of the area: the list would offer it
+  // for download.
+  std::string cache_name = NameDirectlyIn(run.start_dir, plan.cache_path);
+  std::string report_name = NameDirectlyIn(run.start_dir, plan.report_path);
+  FileScanner scanner;
+  const platform::DirectorySnapshot* entries = AreaEntries(run, plan.list);
+  if (entries == nullptr) run.list_dir_entries.reset();
+  archives.Start(plan.cache_path);
+  scanner.StartScan(run.settings, entries);
+  std::deque<std::string> ahead;
+  bool scanned = false;
+  for (;;) {
+    std::size_t window = std::max(kLookAhead, archives.window());
+    while (!scanned && ahead.size() < window) {
+      const std::string& next = scanner.NextFileName();
+      if (next.empty()) {
+        scanned = true;
+        break;
+      }
+      if (!cache_name.empty() && next == cache_name) continue;
+      if (!report_name.empty() && next == report_name) continue;
+      if (NameFitsList(next)) archives.Ahead(next);
+      ExpectPreviousListLookup(run, next);
+      ahead.push_back(next);
+    }
+    if (ahead.empty()) break;
+    std::string name = std::move(ahead.front());
+    ahead.pop_front();
+    if (!NameFitsList(name)) {
+      SkipName(run, name);
+      continue;
+    }
+    WriteListEntry(run, &archives, name);
+    if (run.list_file.Failed()) ListWriteFailed(run);
+  }
+  archives.StopWorkers();
+  return !scanner.Failed();
+}
+
+// The old entries that no listed file took: their descriptions are not in the new list. One
+// whose file is still in the area, in any letter case, was left out of the list on purpose
+// (EXCEPTFILE) or skipped; the area is read once, for those names only.
+void ReportDroppedEntries(Run& run) {
+  std::vector<DroppedEntry> dropped = DroppedPreviousEntries(run, run.report.listed());
+  std::unordered_set<std::string> missing;
+  for (const DroppedEntry& entry : dropped) {
+    if (!entry.duplicate) missing.insert(UpperAscii(entry.name));
+  }
+  std::unordered_set<std::string> present;
+  if (!missing.empty()) {
+    platform::DirectorySearch search;
+    for (std::string name; search.Next(name);) {
+      std::string upper = UpperAscii(name);
+      if (missing.count(upper) != 0) present.insert(std::move(upper));
+    }
+  }
+  for (const DroppedEntry& entry : dropped) {
+    const char* reason = "duplicate";
+    if (!entry.duplicate) {
+      bool here = present.count(UpperAscii(entry.name)) != 0 || FileExists(entry.name);
+      reason = here ? "not-listed" : "gone";
+    }
+    run.report.Dropped(entry.name, reason, entry.text);
+  }
+}
+
+// The end of the run: a complete list replaces the old one, its mark goes, the backup goes
+// unless CREATEBAKDESC keeps it, and the cache and the report are replaced whole.
+[[noreturn]] void EndRun(Run& run, const ListPlan& plan, ArchiveStep& archives,
+                         bool area_read) {
+  // A list without the files that could not be read must not replace the old one: the run
+  // ends, and the backup with its mark stays for the next run.
+  if (!area_read) {
+    run.list_file.Close();
+    if (run.backup_made) FatalError("Error read file area, the old list is kept in " +
+                                    run.previous_list_path);
+    FatalError("Error read file area");
+  }
+  if (!run.list_file.Close()) ListWriteFailed(run);
+  // Before the backup that holds them may go.
+  if (run.report.enabled()) ReportDroppedEntries(run);
+  // The list is complete: from here on a stale marker would wrongly send the next run to the
+  // backup, so it goes whoever left it.
+  if (platform::KindOf(plan.marker) == platform::EntryKind::kFile) RemoveFile(plan.marker);
+
+  if (!run.settings.create_bak_desc && run.backup_made && !plan.keep_backup) {
+    RemoveFile(run.previous_list_path);
+  }
+  archives.Finish();
+  std::printf("\n Files: %lu / dized: %lu\n", static_cast<unsigned long>(run.counters.files),
+              static_cast<unsigned long>(run.counters.dized));
+  if (run.report.enabled() &&
+      !platform::WriteFileAtomically(plan.report_path, run.report.Finish())) {
+    FatalError("Error write report " + run.settings.report_file + ": " +
+               platform::LastErrorText());
+  }
+  ExitProgram(0);
+}
+
+}  // namespace
+
+void RunListMode(Run& run) {
+  if (!ChangeDir(run.settings.tmp_dir)) FatalError("Error set temp path!");
+  ChangeDir(run.start_dir);
+  ListPlan plan = PlanList(run);
+  if (!plan.report_path.empty()) {
+    run.report.Begin(run.start_dir, plan.list, run.previous_list_path);
+  }
+  if (!run.list_file.Create(plan.list)) FatalError("Error create file");
+  run.area = std::make_unique<platform::OpenDirectory>(run.start_dir);
+  ArchiveStep archives(run.settings, run.formats, run.start_dir, run.area.get(), run.report);
+  bool area_read = WriteList(run, plan, archives);
+  EndRun(run, plan, archives, area_read);
+}
+
+}  // namespace lomarix
