@@ -15,7 +15,7 @@ void FatalError(const std::string& message) {
 void ExitProgram(int code) { platform::ExitProcess(code); }
 
 void RemoveFile(const std::string& path) {
-  if (!DeleteFileForced(path)) FatalError(" Error delete file");
+  if (!platform::DeleteFileForced(path)) FatalError(" Error delete file");
 }
 
 }  // namespace lomarix

@@ -1,5 +1,7 @@
 // Child programs on POSIX (Linux): started without a shell, fenced in by limits of their own,
 // waited for until they end or a limit ends them.
+#include "platform/child.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,8 +20,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/os.h"
-#include "platform/posix_children.h"
+#include "platform/internal_posix.h"
 
 extern char** environ;
 
@@ -207,10 +208,6 @@ WaitEnd WaitForExit(pid_t pid, long long deadline_ms, const char* watched, std::
 }
 
 }  // namespace
-
-int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits) {
-  return RunProgram(argv, limits, ChildPlace());
-}
 
 int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
                const ChildPlace& place) {

@@ -1,5 +1,7 @@
 // Files the program keeps between runs: read only where no other user can have put them, and
 // replaced under a lock that runs sharing them take in turn.
+#include "platform/kept_file.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/os.h"
+#include "platform/process.h"
 
 namespace lomarix::platform {
 

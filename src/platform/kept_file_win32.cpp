@@ -1,30 +1,18 @@
 // Files the program keeps between runs, on Windows: only a plain file is read (no device, no
 // reparse point), and runs replace it under a lock file beside it. Who owns the file and its
 // directory is not checked here yet.
-#include <windows.h>
+#include "platform/kept_file.h"
 
 #include <string>
 
-#include "platform/os.h"
+#include "platform/internal_win32.h"
+#include "platform/replace.h"
 
 namespace lomarix::platform {
 
-namespace {
-
-std::wstring WideOem(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int size =
-      MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
-  return wide;
-}
-
-}  // namespace
-
 KeptFileRead ReadKeptFile(const std::string& path, std::string& bytes, std::string& why) {
   bytes.clear();
-  HANDLE file = CreateFileW(WideOem(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -64,7 +52,7 @@ KeptFileLock::KeptFileLock(const std::string& path, unsigned wait_seconds) : pat
   name = name == std::string::npos ? 0 : name + 1;
   lock_ = path.substr(0, name) + "." + path.substr(name) + ".lock";
   const std::string& lock = lock_;
-  HANDLE file = CreateFileW(WideOem(lock).c_str(), GENERIC_READ | GENERIC_WRITE,
+  HANDLE file = CreateFileW(Wide(lock).c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

@@ -1,6 +1,8 @@
 // Which symbolic links the program follows on POSIX: the rule of the kernel's
 // protected_symlinks, applied by the program itself, since it follows the links of the list,
 // its backup, its marker and the page with its own path handling.
+#include "platform/link_trust.h"
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -8,8 +10,6 @@
 
 #include <climits>
 #include <vector>
-
-#include "platform/os.h"
 
 namespace lomarix::platform {
 

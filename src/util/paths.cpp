@@ -83,12 +83,6 @@ std::size_t LastPathComponent(const std::string& path) {
   return at == std::string::npos ? 0 : at + 1;
 }
 
-bool DeleteFileForced(const std::string& path) {
-  if (platform::DeleteFile(path)) return true;
-  if (!platform::ClearReadOnly(path)) return true;
-  return platform::DeleteFile(path);
-}
-
 bool RenameFile(const std::string& from, const std::string& to) {
   return platform::RenameFile(from, to);
 }

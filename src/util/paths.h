@@ -23,9 +23,6 @@ bool IsAbsolutePath(const std::string& path);
 std::string NormalizePath(const std::string& path);
 // Position where the last component of the path begins.
 std::size_t LastPathComponent(const std::string& path);
-// Deletes a file even when it is read-only; a missing file is no error. False when the file
-// exists and cannot be deleted.
-bool DeleteFileForced(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 // Replaces the extension of the last component (given with its dot, ".bak").
 void ReplaceExtension(std::string& path, const std::string& extension);

@@ -1,0 +1,34 @@
+// The process itself: terminating signals, its end, its memory and its own path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lomarix::platform {
+
+// A terminating signal (interrupt, hang-up, termination, quit) kills the children being
+// waited for, removes the private temporary directory and ends the process as the signal
+// would; the handler only hands it to a watcher thread, which does that work.
+// Between these two such a signal is only noted, and the process ends on it at the release:
+// for a step that must not be cut in half, such as an archive that a packer rewrites and that
+// is put back from its copy when the packer fails.
+void HoldTerminatingSignals();
+void ReleaseTerminatingSignals();
+// The calling thread leaves the terminating signals to the main thread, whose handler does
+// the cleanup.
+void LeaveTerminatingSignalsToMainThread();
+
+// Flushes standard output, removes the private temporary directory and ends the process.
+[[noreturn]] void ExitProcess(int code);
+
+// Point standard output and error at the null device, and back. Always used in pairs.
+void HideStandardStreams();
+void RestoreStandardStreams();
+
+// Bytes of memory still available to the program.
+std::uint64_t FreeMemory();
+
+// The program's own path (the real file behind any symbolic link).
+std::string OwnProgramPath(const char* argv0);
+
+}  // namespace lomarix::platform
