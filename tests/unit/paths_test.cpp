@@ -92,6 +92,43 @@ TEST(Paths, NormalizePath) {
   testing::ExpectEachEdit(cases, [](std::string& path) { path = NormalizePath(path); });
 }
 
+// A report or cache kept in the area is left out of the list by the name these give; the
+// list's own lookup serves the scan only for names written in the area.
+TEST(Paths, NamesInADirectory) {
+  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  const std::string area = "/srv/area";
+  const PathCase named[] = {
+      {"directly in it", "/srv/area/area.rpt", "area.rpt"},
+      {"with a dot component", "/srv/area/./area.rpt", "area.rpt"},
+      {"with a doubled separator", "/srv/area//area.rpt", "area.rpt"},
+      {"through a parent", "/srv/other/../area/area.rpt", "area.rpt"},
+      {"below it", "/srv/area/sub/area.rpt", ""},
+      {"beside it", "/srv/area2/area.rpt", ""},
+      {"another letter case", "/srv/AREA/area.rpt", ""},
+      {"none", "", ""},
+  };
+  testing::ExpectEachEdit(named, [&](std::string& path) { path = NameDirectlyIn(area, path); });
+
+  // As written: another spelling of the directory does not count.
+  struct {
+    const char* path;
+    bool written_in;
+  } written[] = {
+      {"files.bbs", true},            {"/srv/area/files.bbs", true},
+      {"/srv/area//files.bbs", false}, {"/srv/./area/files.bbs", false},
+      {"lists/files.bbs", false},      {"/srv/files.bbs", false},
+  };
+  for (const auto& c : written) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.written_in, WrittenInDir(c.path, area));
+  }
+
+  EXPECT_TRUE(SamePath("/srv/area/./x", "/srv/area//x"));
+  EXPECT_FALSE(SamePath("/srv/area/x", "/srv/area/X"));
+  EXPECT_EQ((std::vector<std::string>{"srv", "area"}), PathComponents("/srv/./x/../area/"));
+  EXPECT_TRUE(PathComponents("/../").empty());
+}
+
 TEST(Paths, PathFromConfigTakesBackslashes) {
   if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   EXPECT_EQ("/var/tmp/lomarix", PathFromConfig("\\var\\tmp\\lomarix"));
