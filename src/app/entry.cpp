@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "addmode/add_mode.h"
 #include "app/config_path.h"
@@ -70,11 +71,12 @@ void ProgramEntry(int argc, char** argv) {
   // A FILES.BBS copied from DOS is the list in every mode, and keeps its name.
   // A list run reads its area once: the scan takes the names this lookup read.
   bool list_run = !run.settings.add_flag && !run.settings.index_flag;
+  ListDirectory list_dir;
   if (list_run) {
-    run.list_dir_entries = std::make_unique<platform::DirectorySnapshot>();
-    run.list_dir = run.settings.bbs_file.substr(0, LastPathComponent(run.settings.bbs_file));
+    list_dir.entries = std::make_unique<platform::DirectorySnapshot>();
+    list_dir.dir = run.settings.bbs_file.substr(0, LastPathComponent(run.settings.bbs_file));
   }
-  FoundList list = FindList(run.settings.bbs_file, run.list_dir_entries.get());
+  FoundList list = FindList(run.settings.bbs_file, list_dir.entries.get());
   if (!list.passed_over.empty()) {
     std::printf("%s and %s differ only in letter case; %s is the list\n", list.path.c_str(),
                 list.passed_over.c_str(), list.path.c_str());
@@ -109,7 +111,7 @@ void ProgramEntry(int argc, char** argv) {
 
   if (run.settings.add_flag) RunAddMode(run);
   if (run.settings.index_flag) RunIndexMode(run);
-  RunListMode(run);
+  RunListMode(run, std::move(list_dir));
 }
 
 }  // namespace lomarix

@@ -41,8 +41,7 @@ std::string DescriptionCachePath(const Settings& settings, const std::string& st
 ArchiveStep::ArchiveStep(const Settings& settings, const FormatTable& formats,
                          const std::string& start_dir, const platform::OpenDirectory* area,
                          RunReport& report)
-    : settings_(settings), formats_(formats), start_dir_(start_dir), area_(area),
-      report_(report) {}
+    : settings_(settings), formats_(formats), start_dir_(start_dir), area_(area), report_(report) {}
 
 ArchiveStep::~ArchiveStep() = default;
 

@@ -29,9 +29,9 @@ struct ArchiveWorkers::Shared {
   bool with_cache = false;
   unsigned workers = 1;
   std::mutex mutex;
-  std::condition_variable work;  // a job is waiting, or the end
-  std::condition_variable done;  // a job is done
-  std::deque<Job*> waiting;      // not started yet
+  std::condition_variable work;           // a job is waiting, or the end
+  std::condition_variable done;           // a job is done
+  std::deque<Job*> waiting;               // not started yet
   std::deque<std::unique_ptr<Job>> jobs;  // every job not taken, in the scan's order
   std::size_t next_number = 0;
   bool stop = false;

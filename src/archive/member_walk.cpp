@@ -112,15 +112,15 @@ void WalkMembers(const ArchiveWalk& walk, const std::vector<std::string>& member
     // An unchanged archive gives what it gave last time, read from the same bytes.
     if (const CachedMember* known = record != nullptr ? record->Member(member) : nullptr) {
       if (!known->found) continue;
-      std::size_t used = ReadDescriptionBytes(text, settings.terminators, known->bytes,
-                                              member_format, page);
+      std::size_t used =
+          ReadDescriptionBytes(text, settings.terminators, known->bytes, member_format, page);
       if (described(member, used)) return;
       continue;
     }
 
     if (settings.builtin_read) {
-      MemberRead got = ReadArchiveMember(walk.archive_path, member,
-                                         BuiltinReadLimits(settings.time_limit));
+      MemberRead got =
+          ReadArchiveMember(walk.archive_path, member, BuiltinReadLimits(settings.time_limit));
       if (got.status == MemberStatus::kNothing) {
         if (record != nullptr) record->Remember(member, false, std::string());
         continue;
@@ -139,8 +139,8 @@ void WalkMembers(const ArchiveWalk& walk, const std::vector<std::string>& member
             record->Remember(member, true, got.bytes);
           }
         }
-        std::size_t used = ReadDescriptionBytes(text, settings.terminators,
-                                                std::move(got.bytes), member_format, page);
+        std::size_t used = ReadDescriptionBytes(text, settings.terminators, std::move(got.bytes),
+                                                member_format, page);
         if (described(member, used)) return;
         continue;
       }

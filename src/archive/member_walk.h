@@ -41,8 +41,8 @@ struct ArchiveWalk {
 // What one archive's walk gave, whether the list or a worker walked it.
 struct ArchiveRead {
   ArchiveOutcome outcome = ArchiveOutcome::kNothing;
-  std::string member;   // the member that gave the description, or whose read ended the walk
-  std::string program;  // the unpacker, or the built-in reader, whose stop ended the walk
+  std::string member;     // the member that gave the description, or whose read ended the walk
+  std::string program;    // the unpacker, or the built-in reader, whose stop ended the walk
   std::size_t bytes = 0;  // kDescribed: the bytes of the description in the buffer
   // The members walked: fewer than all when a worker could not make a directory, and the
   // list goes on from there itself.

@@ -9,7 +9,6 @@
 #include "config/format_table.h"
 #include "config/settings.h"
 #include "core/run_report.h"
-#include "platform/os.h"
 #include "util/text_file.h"
 
 namespace lomarix {
@@ -53,13 +52,6 @@ struct Run {
   // Made by the first lookup; shared_ptr so that this header need not know the type.
   std::shared_ptr<PreviousList> previous_list;
   TextWriter list_file;  // the list being written
-  // The start directory held open by the default mode; the sizes and dates of its files are
-  // then looked up relative to it.
-  std::unique_ptr<platform::OpenDirectory> area;
-  // The entries of the list's directory as the list's lookup read them (default mode), and
-  // the directory as the list's path names it ("" for the current one).
-  std::unique_ptr<platform::DirectorySnapshot> list_dir_entries;
-  std::string list_dir;
   RunReport report;  // on when REPORTFILE names a file
 };
 

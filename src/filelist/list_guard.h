@@ -2,6 +2,7 @@
 // runs (or a run and a BBS script) off one list, and the file that a linked list stands for.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/os.h"
@@ -11,6 +12,13 @@ namespace lomarix {
 // The lock file of a list: beside it, named after the list in lower case, so that FILES.BBS
 // and files.bbs share one lock: "lists/AREA1.BBS" gives "lists/.area1.bbs.lock".
 std::string ListLockPath(const std::string& list);
+
+// The list's directory as the lookup of the list read it, so that a list run need not read
+// it again.
+struct ListDirectory {
+  std::unique_ptr<platform::DirectorySnapshot> entries;  // none where nothing was read
+  std::string dir;  // as the list's path names it ("" for the current one)
+};
 
 struct FoundList {
   std::string path;         // the list as it exists, or the path as given when there is none

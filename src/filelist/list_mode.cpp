@@ -41,36 +41,39 @@ constexpr std::size_t kLookAhead = 4;
 // The names the list's lookup read serve the scan when they are the area's and nothing this
 // run changed there since could be listed: the list and its backup are left out by
 // EXCEPTFILE. Else the area is read again, so that such a file shows as it is now.
-const platform::DirectorySnapshot* AreaEntries(const Run& run, const std::string& list) {
-  if (!run.list_dir_entries || !run.list_dir_entries->IsRead()) return nullptr;
-  if (!WrittenInDir(run.list_dir, run.start_dir)) return nullptr;
+const platform::DirectorySnapshot* AreaEntries(const Run& run, const ListDirectory& list_dir,
+                                               const std::string& list) {
+  if (!list_dir.entries || !list_dir.entries->IsRead()) return nullptr;
+  if (!WrittenInDir(list_dir.dir, run.start_dir)) return nullptr;
   for (const std::string& path : {list, ListBackupName(list)}) {
     if (!WrittenInDir(path, run.start_dir)) return nullptr;
     std::string name = path.substr(LastPathComponent(path));
     if (KeepFile(run.settings.except_patterns, UpperAscii(name))) return nullptr;
   }
-  return run.list_dir_entries.get();
+  return list_dir.entries.get();
 }
 
 // A name that the list readers could not read back as an entry's first word.
 void SkipName(Run& run, const std::string& name) {
   bool too_long = name.size() > 12;
-  std::printf("%-15s skipped: %s\n", ConsoleSafe(name).c_str(),
-              too_long ? "name longer than 12 characters"
-                       : "name holds a blank or a control character");
+  std::printf(
+      "%-15s skipped: %s\n", ConsoleSafe(name).c_str(),
+      too_long ? "name longer than 12 characters" : "name holds a blank or a control character");
   run.report.Skipped(name, too_long ? "long-name" : "blank-or-control");
 }
 
 // Writes an entry for each file of the scan; console and list follow the scan's order.
 // False when the area could not be read to its end.
-bool WriteList(Run& run, const ListPlan& plan, ArchiveStep& archives) {
+bool WriteList(Run& run, const ListPlan& plan, ListDirectory& list_dir,
+               const EntrySources& sources) {
+  ArchiveStep& archives = *sources.archives;
   // A cache file or report kept in the area is no file of the area: the list would offer it
   // for download.
   std::string cache_name = NameDirectlyIn(run.start_dir, plan.cache_path);
   std::string report_name = NameDirectlyIn(run.start_dir, plan.report_path);
   FileScanner scanner;
-  const platform::DirectorySnapshot* entries = AreaEntries(run, plan.list);
-  if (entries == nullptr) run.list_dir_entries.reset();
+  const platform::DirectorySnapshot* entries = AreaEntries(run, list_dir, plan.list);
+  if (entries == nullptr) list_dir.entries.reset();
   archives.Start(plan.cache_path);
   scanner.StartScan(run.settings, entries);
   std::deque<std::string> ahead;
@@ -96,7 +99,7 @@ bool WriteList(Run& run, const ListPlan& plan, ArchiveStep& archives) {
       SkipName(run, name);
       continue;
     }
-    WriteListEntry(run, &archives, name);
+    WriteListEntry(run, sources, name);
     if (run.list_file.Failed()) ListWriteFailed(run);
   }
   archives.StopWorkers();
@@ -132,14 +135,13 @@ void ReportDroppedEntries(Run& run) {
 
 // The end of the run: a complete list replaces the old one, its mark goes, the backup goes
 // unless CREATEBAKDESC keeps it, and the cache and the report are replaced whole.
-[[noreturn]] void EndRun(Run& run, const ListPlan& plan, ArchiveStep& archives,
-                         bool area_read) {
+[[noreturn]] void EndRun(Run& run, const ListPlan& plan, ArchiveStep& archives, bool area_read) {
   // A list without the files that could not be read must not replace the old one: the run
   // ends, and the backup with its mark stays for the next run.
   if (!area_read) {
     run.list_file.Close();
-    if (run.backup_made) FatalError("Error read file area, the old list is kept in " +
-                                    run.previous_list_path);
+    if (run.backup_made)
+      FatalError("Error read file area, the old list is kept in " + run.previous_list_path);
     FatalError("Error read file area");
   }
   if (!run.list_file.Close()) ListWriteFailed(run);
@@ -157,25 +159,26 @@ void ReportDroppedEntries(Run& run) {
               static_cast<unsigned long>(run.counters.dized));
   if (run.report.enabled() &&
       !platform::WriteFileAtomically(plan.report_path, run.report.Finish())) {
-    FatalError("Error write report " + run.settings.report_file + ": " +
-               platform::LastErrorText());
+    FatalError("Error write report " + run.settings.report_file + ": " + platform::LastErrorText());
   }
   ExitProgram(0);
 }
 
 }  // namespace
 
-void RunListMode(Run& run) {
+void RunListMode(Run& run, ListDirectory list_dir) {
   if (!ChangeDir(run.settings.tmp_dir)) FatalError("Error set temp path!");
   ChangeDir(run.start_dir);
-  ListPlan plan = PlanList(run);
+  ListPlan plan = PlanList(run, list_dir);
   if (!plan.report_path.empty()) {
     run.report.Begin(run.start_dir, plan.list, run.previous_list_path);
   }
   if (!run.list_file.Create(plan.list)) FatalError("Error create file");
-  run.area = std::make_unique<platform::OpenDirectory>(run.start_dir);
-  ArchiveStep archives(run.settings, run.formats, run.start_dir, run.area.get(), run.report);
-  bool area_read = WriteList(run, plan, archives);
+  // The sizes and dates of the area's files, and their identities for the cache, are looked
+  // up relative to the open directory.
+  platform::OpenDirectory area(run.start_dir);
+  ArchiveStep archives(run.settings, run.formats, run.start_dir, &area, run.report);
+  bool area_read = WriteList(run, plan, list_dir, EntrySources{&area, &archives});
   EndRun(run, plan, archives, area_read);
 }
 

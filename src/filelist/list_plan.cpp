@@ -30,8 +30,9 @@ void CreateMarker(const std::string& marker, bool without_backup = false) {
   bool made = plain && mark.Create(marker);
   if (made && without_backup) mark.Write(std::string(kMarkerWithoutBackup) + "\n");
   if (!made || !mark.Close()) {
-    std::string why = plain ? platform::LastErrorText()
-                            : dangling ? "a link to nothing" : "not a plain file";
+    std::string why = plain      ? platform::LastErrorText()
+                      : dangling ? "a link to nothing"
+                                 : "not a plain file";
     FatalError("Error create file " + marker + ": " + why);
   }
 }
@@ -83,8 +84,8 @@ void CheckReportAndCache(const Run& run, ListPlan& plan) {
   const std::string& report_file = settings.report_file;
   plan.cache_path = DescriptionCachePath(settings, run.start_dir);
   std::vector<std::string> own_files;
-  for (const std::string& own : {plan.list, ListBackupName(plan.list), plan.marker,
-                                 ListLockPath(settings.bbs_file)}) {
+  for (const std::string& own :
+       {plan.list, ListBackupName(plan.list), plan.marker, ListLockPath(settings.bbs_file)}) {
     own_files.push_back(IsAbsolutePath(own) ? own : StartDirPath(run, own));
   }
   if (!report_file.empty()) {
@@ -93,8 +94,8 @@ void CheckReportAndCache(const Run& run, ListPlan& plan) {
       FatalError("REPORTFILE=" + report_file + " and DIZCACHE=" + settings.diz_cache +
                  " name the same file; nothing was changed");
     }
-    RefuseForeignFile("REPORTFILE", report_file, plan.report_path, kReportFirstWords,
-                      "a report", own_files);
+    RefuseForeignFile("REPORTFILE", report_file, plan.report_path, kReportFirstWords, "a report",
+                      own_files);
   }
   if (!plan.cache_path.empty()) {
     RefuseForeignFile("DIZCACHE", settings.diz_cache, plan.cache_path, kCacheFirstLine,
@@ -147,7 +148,7 @@ void PlanWithoutList(Run& run, ListPlan& plan, const std::string& left) {
 }
 
 // A list in the area: the old one becomes the backup, unless a cut run left one already.
-void PlanInside(Run& run, ListPlan& plan) {
+void PlanInside(Run& run, const ListDirectory& list_dir, ListPlan& plan) {
   const std::string& list = plan.list;
   const std::string& marker = plan.marker;
   std::string backup = ListBackupName(list);
@@ -156,9 +157,9 @@ void PlanInside(Run& run, ListPlan& plan) {
   std::string left = backup;
   if (!FileExists(backup)) {
     // The lookup of the list read this directory already; nothing has changed there since.
-    bool read = run.list_dir_entries && run.list_dir_entries->IsRead() &&
-                backup.substr(0, LastPathComponent(backup)) == run.list_dir;
-    left = read ? FindListIn(backup, *run.list_dir_entries).path : FindList(backup).path;
+    bool read = list_dir.entries && list_dir.entries->IsRead() &&
+                backup.substr(0, LastPathComponent(backup)) == list_dir.dir;
+    left = read ? FindListIn(backup, *list_dir.entries).path : FindList(backup).path;
     RefuseUntrustedLinks(left);
   }
   // This run's own backup has exactly the name it makes; one in another letter case came
@@ -167,8 +168,7 @@ void PlanInside(Run& run, ListPlan& plan) {
   // A marker that says that its list had no backup: a backup there now is none of its own.
   bool cut_without_backup = marked && MarkerWithoutBackup(marker);
   if (marked && !cut_without_backup && FileExists(backup)) {
-    std::printf("The last run did not finish; the old descriptions come from %s\n",
-                backup.c_str());
+    std::printf("The last run did not finish; the old descriptions come from %s\n", backup.c_str());
     run.previous_list_path = backup;
     run.backup_made = true;
   } else if (cut_without_backup) {
@@ -193,7 +193,7 @@ void PlanInside(Run& run, ListPlan& plan) {
 
 }  // namespace
 
-ListPlan PlanList(Run& run) {
+ListPlan PlanList(Run& run, const ListDirectory& list_dir) {
   const Settings& settings = run.settings;
   run.previous_list_path.clear();
   run.backup_made = false;
@@ -214,7 +214,7 @@ ListPlan PlanList(Run& run) {
   if (plan.outside) {
     PlanOutside(run, plan);
   } else {
-    PlanInside(run, plan);
+    PlanInside(run, list_dir, plan);
   }
   return plan;
 }

@@ -8,6 +8,7 @@
 
 namespace lomarix {
 
+struct ListDirectory;
 struct Run;
 
 struct ListPlan {
@@ -22,6 +23,7 @@ struct ListPlan {
 // Checks the list, the report and the cache, and makes the mark and the backup; sets the old
 // list's path and whether a backup holds it. Ends the run, with nothing changed, where the
 // list or a file beside it must not be touched.
-ListPlan PlanList(Run& run);
+// `list_dir` is what the lookup of the list read of its directory.
+ListPlan PlanList(Run& run, const ListDirectory& list_dir);
 
 }  // namespace lomarix

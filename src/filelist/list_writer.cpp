@@ -77,9 +77,8 @@ std::size_t DescriptionFromFormat(Run& run, ArchiveStep* archives, const std::st
                                   const FormatEntry& entry) {
   run.description.line_count = 0;
   if (entry.kind == FormatKind::kDescriptionFile) {
-    return ReadDescriptionFile(run.description, run.settings.terminators,
-                               StartDirPath(run, name), &entry,
-                               ListCodePage(run.settings.index_cp));
+    return ReadDescriptionFile(run.description, run.settings.terminators, StartDirPath(run, name),
+                               &entry, ListCodePage(run.settings.index_cp));
   }
   std::size_t bytes = 0;
   if (entry.kind == FormatKind::kArchive && archives != nullptr &&
@@ -112,7 +111,7 @@ ColumnLayout ComputeColumnLayout(Settings& settings) {
   return layout;
 }
 
-void WriteListEntry(Run& run, ArchiveStep* archives, const std::string& name) {
+void WriteListEntry(Run& run, const EntrySources& sources, const std::string& name) {
   const Settings& settings = run.settings;
   TextWriter& list = run.list_file;
   ++run.counters.files;
@@ -120,7 +119,8 @@ void WriteListEntry(Run& run, ArchiveStep* archives, const std::string& name) {
   // Sizes stay 64-bit: a file above 4 GiB must not be listed with its size cut to 32 bits.
   platform::FileFacts facts;
   if (settings.file_size != SizeColumn::kNone || settings.file_date) {
-    facts = run.area ? run.area->Facts(name) : platform::GetFileFacts(StartDirPath(run, name));
+    facts = sources.area != nullptr ? sources.area->Facts(name)
+                                    : platform::GetFileFacts(StartDirPath(run, name));
     if (!facts.opened) {
       facts.size = 0;
       run.report.Unreadable(name);
@@ -153,7 +153,8 @@ void WriteListEntry(Run& run, ArchiveStep* archives, const std::string& name) {
   bool written = false;
   DescriptionSource source = DescriptionSource::kNone;
   if (format != kNoFormat) {
-    std::size_t count = DescriptionFromFormat(run, archives, name, run.formats.entries[format]);
+    std::size_t count =
+        DescriptionFromFormat(run, sources.archives, name, run.formats.entries[format]);
     if (count != 0) {
       WriteDescription(run, count);
       std::fputs("Ok", stdout);

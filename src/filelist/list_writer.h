@@ -9,15 +9,24 @@ namespace lomarix {
 
 class ArchiveStep;
 struct Run;
+namespace platform {
+class OpenDirectory;
+}
 struct Settings;
 struct ColumnLayout;
 struct DescriptionBuffer;
 
 // Clamps an ALLIGN above 100 to 14 and computes the columns.
 ColumnLayout ComputeColumnLayout(Settings& settings);
+// Where an entry's facts and description come from besides the run: the open area (none: the
+// file is looked up by its path) and the archive step (none: no archive is read).
+struct EntrySources {
+  const platform::OpenDirectory* area = nullptr;
+  ArchiveStep* archives = nullptr;
+};
 // Writes the entry for a file of the working directory to the list and a progress line to
-// the console; archives are read through `archives` (nullptr: none is read).
-void WriteListEntry(Run& run, ArchiveStep* archives, const std::string& name);
+// the console.
+void WriteListEntry(Run& run, const EntrySources& sources, const std::string& name);
 // Writes the buffer's lines (the first after the columns, the rest indented).
 void WriteDescription(Run& run, std::size_t byte_count);
 // Removes leading blanks in place; returns the new byte count.

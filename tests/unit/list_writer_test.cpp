@@ -151,7 +151,7 @@ class ListWriterInDirectory : public ::testing::Test {
     run_.layout = ComputeColumnLayout(run_.settings);
     EXPECT_TRUE(run_.list_file.Create("files.bbs"));
     ::testing::internal::CaptureStdout();
-    for (const std::string& name : names) WriteListEntry(run_, nullptr, name);
+    for (const std::string& name : names) WriteListEntry(run_, {}, name);
     console = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(run_.list_file.Close());
     return ReadAll(dir_ / "files.bbs");

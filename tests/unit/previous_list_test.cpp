@@ -499,7 +499,7 @@ class RoundTripTest : public PreviousListTest {
     run.start_dir = dir_.string();
     EXPECT_TRUE(run.list_file.Create((dir_ / "files.bbs").string()));
     ::testing::internal::CaptureStdout();
-    for (const std::string& name : names) WriteListEntry(run, nullptr, name);
+    for (const std::string& name : names) WriteListEntry(run, {}, name);
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(run.list_file.Close());
     return ReadAll(dir_ / "files.bbs");
