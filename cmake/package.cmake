@@ -5,7 +5,8 @@ set(LOMARIX_VERSION 1.7.0)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README, the guides it points to and the examples of the nightly job, beside it.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-file(GLOB LOMARIX_GUIDES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.md ${CMAKE_SOURCE_DIR}/doc/*.png)
+file(GLOB LOMARIX_GUIDES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.md ${CMAKE_SOURCE_DIR}/doc/*.png
+  ${CMAKE_SOURCE_DIR}/doc/*.json)
 install(FILES ${LOMARIX_GUIDES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 install(FILES packaging/examples/areas packaging/examples/lomarix.cron packaging/examples/games.cfg
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

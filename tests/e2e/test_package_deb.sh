@@ -19,10 +19,11 @@ lintian "$deb" >"$WORK/lintian.out" 2>&1
 grep '^E:' "$WORK/lintian.out" && fail "lintian reports errors"
 
 dpkg-deb -x "$deb" "$WORK/root"
-for path in usr/bin/lomarix usr/bin/lomarix-all usr/share/man/man1/lomarix.1.gz \
+for path in usr/bin/lomarix usr/bin/lomarix-all usr/bin/lomarix-board usr/share/man/man1/lomarix.1.gz \
   usr/share/man/man1/lomarix-all.1.gz usr/share/doc/lomarix/copyright \
   etc/lomarix/lomarix.cfg etc/lomarix/lomarix.htm etc/lomarix/lomarix-utf8.htm \
   usr/share/doc/lomarix/README.md usr/share/doc/lomarix/doc/reliability.md \
+  usr/share/doc/lomarix/doc/board.md usr/share/doc/lomarix/doc/board.schema.json \
   usr/share/doc/lomarix/examples/areas usr/share/doc/lomarix/examples/lomarix.cron \
   usr/share/doc/lomarix/examples/games.cfg usr/lib/tmpfiles.d/lomarix.conf \
   usr/lib/systemd/system/lomarix-all@.service usr/lib/systemd/system/lomarix-all@.timer; do
@@ -36,6 +37,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for archiver in unzip p7zip-full lhasa unar; do
   case ", $depends," in *", $archiver,"*) ;; *) fail "Depends lacks $archiver: $depends" ;; esac
 done
+# The board's database library, found by the library dependencies of lomarix-board.
+case "$depends" in *libsqlite3-0*) ;; *) fail "Depends lacks libsqlite3-0: $depends" ;; esac
 dpkg-deb -f "$deb" Recommends | grep -q zip || fail "zip is not recommended"
 
 # Three areas in a clean tree, listed by the extracted lomarix-all and lomarix.

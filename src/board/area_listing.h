@@ -1,0 +1,40 @@
+// One area of the board as its list tells it: the entries of its files.bbs read with the
+// program's own list reader, and the size and date of each listed file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/areas_file.h"
+#include "util/code_tables.h"
+
+namespace lomarix {
+
+struct Settings;
+
+struct BoardFile {
+  std::string name;                      // as the list has it
+  std::string text;                      // the entry's lines as the list holds them, ending CR LF
+  std::vector<std::string> description;  // its description lines, without line ends
+  bool present = false;                  // the file itself was found beside the list
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // seconds since 1970
+  std::int64_t first_seen = 0;
+};
+
+struct AreaListing {
+  BoardArea area;
+  std::string list_path;
+  std::optional<DosCodePage> page;  // of the list's bytes, from INDEX_CP
+  std::vector<BoardFile> files;
+  std::uint64_t total_size = 0;
+};
+
+// Reads the area's list with the settings of the configuration. "" when it was read, else why
+// the area is left out of the board (its list is missing, or a run did not finish it).
+std::string ReadAreaListing(const Settings& settings, const BoardArea& area,
+                            AreaListing& listing);
+
+}  // namespace lomarix

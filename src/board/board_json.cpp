@@ -1,0 +1,176 @@
+#include "board/board_json.h"
+
+#include <cstdio>
+
+#include "board/new_files.h"
+
+namespace lomarix {
+
+namespace {
+
+// The length of the UTF-8 sequence at `at`, 0 when none starts there.
+std::size_t Utf8Sequence(const std::string& text, std::size_t at) {
+  unsigned char lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
+                       : lead >= 0xE0 && lead < 0xF0                 ? 3
+                       : lead >= 0xF0 && lead < 0xF5                 ? 4
+                                                                     : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  }
+  unsigned char second = static_cast<unsigned char>(text[at + 1 < text.size() ? at + 1 : at]);
+  // Overlong forms, surrogates and code points past U+10FFFF.
+  if (lead == 0xE0 && second < 0xA0) return 0;
+  if (lead == 0xED && second >= 0xA0) return 0;
+  if (lead == 0xF0 && second < 0x90) return 0;
+  if (lead == 0xF4 && second >= 0x90) return 0;
+  return length;
+}
+
+// The areas file's own text: UTF-8 as a Linux editor writes it, else the list's code page.
+std::string AreaText(const std::string& text, const std::optional<DosCodePage>& page) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = Utf8Sequence(text, at);
+    if (length == 0) return BoardUtf8(text, page);
+    at += length;
+  }
+  return text;
+}
+
+void Field(std::string& out, const char* name, const std::string& json, bool comma = true) {
+  out += "\"";
+  out += name;
+  out += "\": ";
+  out += json;
+  if (comma) out += ", ";
+}
+
+}  // namespace
+
+std::string IsoTime(std::int64_t seconds) {
+  // Days to a civil date (Howard Hinnant's algorithm), so that no time zone plays a part.
+  std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+  std::int64_t rest = seconds - days * 86400;
+  std::int64_t z = days + 719468;
+  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  std::int64_t doe = z - era * 146097;
+  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  std::int64_t mp = (5 * doy + 2) / 153;
+  std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[128];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+  return text;
+}
+
+std::string BoardUtf8(const std::string& text, const std::optional<DosCodePage>& page) {
+  if (page) return DosToUtf8(text, *page);
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = Utf8Sequence(text, at);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      out.append(text, at, length);
+      at += length;
+    }
+  }
+  return out;
+}
+
+std::string JsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string WriteBoardJson(const BoardJsonInput& input) {
+  std::string out = "{\n  ";
+  std::size_t files = 0;
+  std::size_t fresh = 0;
+  std::uint64_t bytes = 0;
+  for (const AreaListing& area : *input.areas) {
+    files += area.files.size();
+    bytes += area.total_size;
+    for (const BoardFile& file : area.files) {
+      if (IsNewFile(file.first_seen, input.now, input.days)) ++fresh;
+    }
+  }
+  Field(out, "generated", JsonString(IsoTime(input.now)));
+  Field(out, "new_days", std::to_string(input.days));
+  out += "\"totals\": {";
+  Field(out, "areas", std::to_string(input.areas->size()));
+  Field(out, "files", std::to_string(files));
+  Field(out, "bytes", std::to_string(bytes));
+  Field(out, "new_files", std::to_string(fresh), false);
+  out += "},\n  \"areas\": [";
+  bool first_area = true;
+  for (const AreaListing& area : *input.areas) {
+    out += first_area ? "\n    {" : ",\n    {";
+    first_area = false;
+    Field(out, "directory", JsonString(BoardUtf8(area.area.dir, std::nullopt)));
+    Field(out, "name", JsonString(AreaText(area.area.name, area.page)));
+    Field(out, "description", JsonString(AreaText(area.area.description, area.page)));
+    Field(out, "list", JsonString(BoardUtf8(area.list_path, std::nullopt)));
+    Field(out, "code_page",
+          !area.page                         ? std::string("null")
+          : *area.page == DosCodePage::k866 ? JsonString("866")
+                                             : JsonString("437"));
+    Field(out, "file_count", std::to_string(area.files.size()));
+    Field(out, "total_size", std::to_string(area.total_size));
+    out += "\"files\": [";
+    bool first_file = true;
+    for (const BoardFile& file : area.files) {
+      out += first_file ? "\n      {" : ",\n      {";
+      first_file = false;
+      Field(out, "name", JsonString(BoardUtf8(file.name, area.page)));
+      Field(out, "size", file.present ? std::to_string(file.size) : "null");
+      Field(out, "date", file.present ? JsonString(IsoTime(file.modified)) : "null");
+      Field(out, "first_seen", JsonString(IsoTime(file.first_seen)));
+      Field(out, "new", IsNewFile(file.first_seen, input.now, input.days) ? "true" : "false");
+      out += "\"description\": [";
+      for (std::size_t i = 0; i < file.description.size(); ++i) {
+        if (i != 0) out += ", ";
+        out += JsonString(BoardUtf8(file.description[i], area.page));
+      }
+      out += "]}";
+    }
+    out += first_file ? "]}" : "\n    ]}";
+  }
+  out += first_area ? "],\n  \"skipped\": [" : "\n  ],\n  \"skipped\": [";
+  bool first_skip = true;
+  for (const SkippedArea& skip : *input.skipped) {
+    out += first_skip ? "\n    {" : ",\n    {";
+    first_skip = false;
+    Field(out, "directory", JsonString(BoardUtf8(skip.dir, std::nullopt)));
+    Field(out, "reason", JsonString(BoardUtf8(skip.reason, std::nullopt)), false);
+    out += "}";
+  }
+  out += first_skip ? "]\n}\n" : "\n  ]\n}\n";
+  return out;
+}
+
+}  // namespace lomarix

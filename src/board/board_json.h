@@ -1,0 +1,38 @@
+// The board as one JSON document (UTF-8) for web front ends and BBS importers; its schema is
+// doc/board.schema.json.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/area_listing.h"
+
+namespace lomarix {
+
+struct SkippedArea {
+  std::string dir;
+  std::string reason;
+};
+
+struct BoardJsonInput {
+  const std::vector<AreaListing>* areas = nullptr;
+  const std::vector<SkippedArea>* skipped = nullptr;
+  std::int64_t now = 0;
+  unsigned days = 0;
+};
+
+// "1970-01-01T00:00:00Z" for 0.
+std::string IsoTime(std::int64_t seconds);
+
+// Text as UTF-8: bytes of a known code page converted; with none, text that is UTF-8 already
+// stays and any other byte above 127 becomes U+FFFD.
+std::string BoardUtf8(const std::string& text, const std::optional<DosCodePage>& page);
+
+// The text as a JSON string literal, quotes included.
+std::string JsonString(const std::string& utf8);
+
+std::string WriteBoardJson(const BoardJsonInput& input);
+
+}  // namespace lomarix

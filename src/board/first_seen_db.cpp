@@ -1,0 +1,230 @@
+#include "board/first_seen_db.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+
+#include "platform/files.h"
+
+namespace lomarix {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+const char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS areas(directory TEXT PRIMARY KEY, first_run INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS files(directory TEXT NOT NULL, name TEXT NOT NULL,"
+    " first_seen INTEGER NOT NULL, PRIMARY KEY(directory, name));"
+    "CREATE TABLE IF NOT EXISTS hashes(device INTEGER NOT NULL, inode INTEGER NOT NULL,"
+    " size INTEGER NOT NULL, modified_ns INTEGER NOT NULL, changed_ns INTEGER NOT NULL,"
+    " sha256 TEXT NOT NULL, PRIMARY KEY(device, inode));";
+
+// A prepared statement that finalizes itself.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  bool ok() const { return stmt_ != nullptr; }
+  sqlite3_stmt* get() const { return stmt_; }
+  void Text(int at, const std::string& text) {
+    sqlite3_bind_text(stmt_, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void Int(int at, std::int64_t value) { sqlite3_bind_int64(stmt_, at, value); }
+  // SQLITE_ROW or SQLITE_DONE while all is well.
+  int Step() { return sqlite3_step(stmt_); }
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace
+
+FirstSeenDb::~FirstSeenDb() { Close(); }
+
+void FirstSeenDb::Close() {
+  if (db_ != nullptr) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+bool FirstSeenDb::Exec(const char* sql, std::string& why) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
+  why = error != nullptr ? error : sqlite3_errmsg(db_);
+  sqlite3_free(error);
+  return false;
+}
+
+bool FirstSeenDb::OpenAt(const std::string& path, std::string& why) {
+  Close();
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                      nullptr) != SQLITE_OK) {
+    why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+    return false;
+  }
+  // Another run holding the database is waited for; its transaction keeps the two apart.
+  sqlite3_busy_timeout(db_, 60000);
+  if (!Exec("BEGIN IMMEDIATE", why)) return false;
+  {
+    Statement check(db_, "PRAGMA quick_check");
+    if (!check.ok()) {
+      why = sqlite3_errmsg(db_);
+      return false;
+    }
+    if (check.Step() != SQLITE_ROW) {
+      why = sqlite3_errmsg(db_);
+      return false;
+    }
+    const unsigned char* verdict = sqlite3_column_text(check.get(), 0);
+    std::string text = verdict != nullptr ? reinterpret_cast<const char*>(verdict) : "";
+    if (text != "ok") {
+      why = text;
+      return false;
+    }
+  }
+  Statement version(db_, "PRAGMA user_version");
+  if (!version.ok() || version.Step() != SQLITE_ROW) {
+    why = sqlite3_errmsg(db_);
+    return false;
+  }
+  int held = sqlite3_column_int(version.get(), 0);
+  if (held != 0 && held != kSchemaVersion) {
+    why = "it is of another version (" + std::to_string(held) + ")";
+    return false;
+  }
+  if (!Exec(kSchema, why)) return false;
+  if (!Exec("PRAGMA user_version = 1", why)) return false;
+  // Tables of another shape under our names are as good as damaged.
+  Statement probe(db_, "SELECT first_seen FROM files WHERE directory = '' AND name = ''");
+  Statement areas(db_, "SELECT first_run FROM areas WHERE directory = ''");
+  if (!probe.ok() || !areas.ok()) {
+    why = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+void FirstSeenDb::SetAside(const std::string& why) {
+  Close();
+  std::string aside = path_ + ".damaged";
+  platform::DeleteFile(aside);
+  bool moved = platform::RenameFile(path_, aside);
+  platform::DeleteFile(path_ + "-journal");
+  std::printf("The board's database %s cannot be used (%s); %s, and the first-seen times are "
+              "taken from the files' dates\n",
+              path_.c_str(), why.c_str(),
+              moved ? ("it is kept as " + aside + " and made afresh").c_str()
+                    : "it is made afresh");
+}
+
+void FirstSeenDb::Open(const std::string& path) {
+  path_ = path;
+  if (!platform::PathExists(path)) {
+    std::printf("The board's database %s is missing; it is made, and the first-seen times are "
+                "taken from the files' dates\n",
+                path.c_str());
+  }
+  std::string why;
+  if (OpenAt(path, why)) return;
+  // A database that another run holds past the wait is not damaged: it is left alone.
+  int code = db_ != nullptr ? sqlite3_errcode(db_) : SQLITE_OK;
+  if (code != SQLITE_BUSY && code != SQLITE_LOCKED && platform::PathExists(path)) {
+    SetAside(why);
+    if (OpenAt(path, why)) return;
+  }
+  std::printf("The board's database %s cannot be made (%s); this run keeps its times in "
+              "memory\n",
+              path.c_str(), why.c_str());
+  path_ = ":memory:";
+  if (!OpenAt(path_, why)) {
+    Close();
+    failed_ = true;
+  }
+}
+
+void FirstSeenDb::Record(const std::string& area, std::vector<SeenFile>& files,
+                         std::int64_t now) {
+  auto by_dates = [&files] {
+    for (SeenFile& file : files) file.first_seen = file.modified;
+  };
+  if (failed_ || db_ == nullptr) return by_dates();
+  auto fail = [this, &by_dates] {
+    std::printf("The board's database %s failed (%s); the first-seen times of this run are taken "
+                "from the files' dates\n",
+                path_.c_str(), sqlite3_errmsg(db_));
+    failed_ = true;
+    by_dates();
+  };
+  Statement known_area(db_, "SELECT first_run FROM areas WHERE directory = ?");
+  Statement add_area(db_, "INSERT INTO areas(directory, first_run) VALUES(?, ?)");
+  Statement held(db_, "SELECT name, first_seen FROM files WHERE directory = ?");
+  Statement add(db_, "INSERT INTO files(directory, name, first_seen) VALUES(?, ?, ?)");
+  Statement forget(db_, "DELETE FROM files WHERE directory = ? AND name = ?");
+  if (!known_area.ok() || !add_area.ok() || !held.ok() || !add.ok() || !forget.ok()) {
+    return fail();
+  }
+  known_area.Text(1, area);
+  int step = known_area.Step();
+  if (step != SQLITE_ROW && step != SQLITE_DONE) return fail();
+  bool first_run = step == SQLITE_DONE;
+  if (first_run) {
+    add_area.Text(1, area);
+    add_area.Int(2, now);
+    if (add_area.Step() != SQLITE_DONE) return fail();
+  }
+  std::map<std::string, std::int64_t> known;
+  held.Text(1, area);
+  while ((step = held.Step()) == SQLITE_ROW) {
+    const unsigned char* name = sqlite3_column_text(held.get(), 0);
+    int length = sqlite3_column_bytes(held.get(), 0);
+    known[std::string(reinterpret_cast<const char*>(name), static_cast<std::size_t>(length))] =
+        sqlite3_column_int64(held.get(), 1);
+  }
+  if (step != SQLITE_DONE) return fail();
+  std::map<std::string, bool> listed;
+  for (SeenFile& file : files) {
+    listed[file.name] = true;
+    auto found = known.find(file.name);
+    if (found != known.end()) {
+      file.first_seen = found->second;
+      continue;
+    }
+    // The first time the board sees an area, its files have been there since their dates.
+    file.first_seen = first_run ? file.modified : now;
+    known[file.name] = file.first_seen;
+    add.Reset();
+    add.Text(1, area);
+    add.Text(2, file.name);
+    add.Int(3, file.first_seen);
+    if (add.Step() != SQLITE_DONE) return fail();
+  }
+  for (const auto& entry : known) {
+    if (listed.count(entry.first) != 0) continue;
+    forget.Reset();
+    forget.Text(1, area);
+    forget.Text(2, entry.first);
+    if (forget.Step() != SQLITE_DONE) return fail();
+  }
+}
+
+void FirstSeenDb::Finish() {
+  if (db_ == nullptr) return;
+  std::string why;
+  if (failed_) {
+    Exec("ROLLBACK", why);
+  } else if (!Exec("COMMIT", why)) {
+    std::printf("The board's database %s could not be written (%s)\n", path_.c_str(),
+                why.c_str());
+  }
+  Close();
+}
+
+}  // namespace lomarix

@@ -1,0 +1,51 @@
+// When each file of the board was first seen, kept in an SQLite database that the sysop may
+// query. A missing or damaged database is named on the console and made afresh; the times it
+// held then come from the files' dates, so it never stops a run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace lomarix {
+
+struct SeenFile {
+  std::string name;
+  std::int64_t modified = 0;    // the file's date, seconds since 1970
+  std::int64_t first_seen = 0;  // filled in by Record
+};
+
+class FirstSeenDb {
+ public:
+  FirstSeenDb() = default;
+  ~FirstSeenDb();
+  FirstSeenDb(const FirstSeenDb&) = delete;
+  FirstSeenDb& operator=(const FirstSeenDb&) = delete;
+
+  // Opens the database at the path (made when missing), in one transaction until Finish.
+  // A database that cannot be used is named and set aside; where no file can be made at all,
+  // the run keeps its times in memory.
+  void Open(const std::string& path);
+  // Gives each listed file of the area its first-seen time: the known one, else `now`, else,
+  // in an area the database has not seen before, the file's date. Files no longer listed are
+  // forgotten, so that one uploaded again is new again.
+  void Record(const std::string& area, std::vector<SeenFile>& files, std::int64_t now);
+  // Commits the run's times; names it when they could not be kept.
+  void Finish();
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  bool OpenAt(const std::string& path, std::string& why);
+  bool Exec(const char* sql, std::string& why);
+  void SetAside(const std::string& why);
+  void Close();
+
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  bool failed_ = false;  // a statement failed after opening: the rest of the run uses dates
+};
+
+}  // namespace lomarix
