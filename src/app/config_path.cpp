@@ -25,4 +25,18 @@ std::string FindConfigPath(const char* env_value, const std::string& program_pat
   return beside_program;
 }
 
+std::string DescribeConfigLookup(const char* env_value, const std::string& program_path,
+                                 const std::string& system_dir, const std::string& found) {
+  std::string beside_program = program_path;
+  ReplaceExtension(beside_program, ".cfg");
+  std::string text = "LOMARIX_CFG when set, else " + beside_program;
+  if (!system_dir.empty()) {
+    text += ", else " + system_dir + beside_program.substr(LastPathComponent(beside_program));
+  }
+  text += "\n               this run: " + found;
+  if (env_value != nullptr && env_value[0] != '\0') text += " (from LOMARIX_CFG)";
+  if (!platform::CanOpenForReading(found)) text += " (missing)";
+  return text;
+}
+
 }  // namespace lomarix

@@ -13,4 +13,8 @@ namespace lomarix {
 std::string FindConfigPath(const char* env_value, const std::string& program_path,
                            const std::string& system_dir, const std::string& start_dir);
 
+// The lookup in words, for --help, with the file that this run would read.
+std::string DescribeConfigLookup(const char* env_value, const std::string& program_path,
+                                 const std::string& system_dir, const std::string& found);
+
 }  // namespace lomarix

@@ -27,25 +27,51 @@ void ProgramEntry(int argc, char** argv) {
 
   Run run;
   AllocateDescriptionBuffer(run);
+  const char* argv0 = argc > 0 ? argv[0] : nullptr;
+  std::string program_path = platform::OwnProgramPath(argv0);
+  const char* env_config = std::getenv("LOMARIX_CFG");
+  // Read first, so that --help, --version and the area's own directory need no configuration.
+  CommandLine line = ParseCommandLine(argc, argv);
+  if (line.result == OptionsResult::kVersion) {
+    PrintVersion();
+    ExitProgram(0);
+  }
+  if (line.result == OptionsResult::kRun && !line.area.empty() && !ChangeDir(line.area)) {
+    FatalError("Error set area path!\n" + line.area + ": cannot be entered");
+  }
   run.start_dir = GetCurrentDir();
-  run.config_path = FindConfigPath(std::getenv("LOMARIX_CFG"),
-                                   platform::OwnProgramPath(argc > 0 ? argv[0] : nullptr),
-                                   platform::kSystemConfigDir, run.start_dir);
+  run.config_path =
+      FindConfigPath(env_config, program_path, platform::kSystemConfigDir, run.start_dir);
+  if (line.result == OptionsResult::kHelp) {
+    PrintHelp(ProgramName(argv0), DescribeConfigLookup(env_config, program_path,
+                                                       platform::kSystemConfigDir,
+                                                       run.config_path));
+    ExitProgram(0);
+  }
   run.formats.count = 0;
   run.formats.Clear();
-  if (!ReadConfiguration(run.config_path, run.settings, run.formats)) {
-    FatalError("Error in lomarix.cfg");
-  }
-
-  switch (ParseOptions(argc, argv, run.settings)) {
-    case OptionsResult::kUsage:
-      PrintUsage();
-      ExitProgram(0);
-    case OptionsResult::kIllegal:
-      FatalError("Illegal option!");
-    case OptionsResult::kRun:
+  switch (ReadConfiguration(run.config_path, run.settings, run.formats)) {
+    case ConfigStatus::kCannotOpen:
+      FatalError("Error in lomarix.cfg\n" + run.config_path +
+                 ": no such file, or it cannot be read");
+    case ConfigStatus::kNoFormat:
+      FatalError("Error in lomarix.cfg\n" + run.config_path +
+                 ": no ARCHIVE= or F_EXT= line declares a format");
+    default:
       break;
   }
+
+  switch (line.result) {
+    case OptionsResult::kUsage:
+      PrintUsage(ProgramName(argv0));
+      ExitProgram(0);
+    case OptionsResult::kIllegal:
+      if (line.illegal_word.empty()) FatalError("Illegal option!");
+      FatalError("Illegal option!\n" + line.illegal_word + " is neither a key nor a directory");
+    default:
+      break;
+  }
+  ApplyOptions(line, run.settings);
 
   run.layout = ComputeColumnLayout(run.settings);
 

@@ -17,6 +17,8 @@ namespace lomarix {
 
 bool BuiltinReaderAvailable() { return true; }
 
+std::string BuiltinReaderVersion() { return archive_version_string(); }
+
 namespace {
 
 using SupportFunction = int (*)(struct archive*);

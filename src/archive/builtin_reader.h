@@ -46,6 +46,8 @@ constexpr const char* kBuiltinReaderName = "built-in";
 // False in a build without libarchive (the Windows program): there every read answers
 // kCannotHandle and the unpackers do the work.
 bool BuiltinReaderAvailable();
+// The library behind it, such as "libarchive 3.7.2"; "" in a build without one.
+std::string BuiltinReaderVersion();
 
 // Reads the member at the archive's root whose name equals `member`, the exact bytes first,
 // else the first one that equals it ignoring the case of a to z. Encrypted, damaged and

@@ -6,6 +6,8 @@ namespace lomarix {
 
 bool BuiltinReaderAvailable() { return false; }
 
+std::string BuiltinReaderVersion() { return ""; }
+
 MemberRead ReadArchiveMember(const std::string&, const std::string&, const ReadLimits&,
                              std::size_t) {
   MemberRead read;

@@ -180,7 +180,7 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
   FormatTable formats;
   formats.count = 0;
   formats.Clear();
-  if (!ReadConfiguration(config_path, settings, formats)) {
+  if (ReadConfiguration(config_path, settings, formats) != ConfigStatus::kOk) {
     std::printf("lomarix-board: cannot read the configuration %s\n", config_path.c_str());
     return 1;
   }

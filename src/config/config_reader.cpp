@@ -386,7 +386,14 @@ ConfigResult ParseConfiguration(LineReader& reader, Settings& settings, FormatTa
   settings.user_string.clear();
   Parser parser(settings, formats);
   std::vector<char> line(kLineCapacity);
+  unsigned line_number = 0;
+  bool line_ended = true;
   while (reader.ReadPiece(line.data(), kPieceSize)) {
+    // A line longer than a piece is read in pieces, each taken as a line of its own.
+    if (line_ended) ++line_number;
+    std::size_t length = std::strlen(line.data());
+    line_ended = length == 0 || line[length - 1] == '\n';
+    result.line_number = line_number;
     CutAtComment(line.data());
     ExpandTabs(line.data(), line.size());
     TrimTrailingWhitespace(line.data());
@@ -413,18 +420,28 @@ ConfigResult ParseConfiguration(LineReader& reader, Settings& settings, FormatTa
   return result;
 }
 
-bool ReadConfiguration(const std::string& path, Settings& settings, FormatTable& formats) {
+std::string ConfigPlace(const std::string& path, unsigned line_number) {
+  if (line_number == 0) return path;
+  return "in " + path + ", line " + std::to_string(line_number);
+}
+
+ConfigStatus ReadConfiguration(const std::string& path, Settings& settings,
+                               FormatTable& formats) {
   LineReader reader;
-  if (!reader.Open(path, FileMode::kText)) return false;
+  if (!reader.Open(path, FileMode::kText)) return ConfigStatus::kCannotOpen;
   ConfigResult result = ParseConfiguration(reader, settings, formats);
-  if (!result.notice.empty()) std::printf("Error in lomarix.cfg:\n%s\n", result.notice.c_str());
+  if (!result.notice.empty()) {
+    std::printf("Error in lomarix.cfg:\n%s\n%s\n", result.notice.c_str(),
+                ConfigPlace(path, result.line_number).c_str());
+  }
   if (result.status == ConfigStatus::kBadLine) {
-    std::printf("Error in lomarix.cfg:\n%s\n", result.bad_line.c_str());
+    std::printf("Error in lomarix.cfg:\n%s\n%s\n", result.bad_line.c_str(),
+                ConfigPlace(path, result.line_number).c_str());
     // Straight to the platform's exit: the run state that core holds is built on the
     // configuration, so this folder stays below core.
     platform::ExitProcess(1);
   }
-  return result.status == ConfigStatus::kOk;
+  return result.status;
 }
 
 }  // namespace lomarix

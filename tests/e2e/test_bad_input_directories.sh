@@ -56,6 +56,7 @@ if system_config_hidden; then
   run_lomarix
   expect_rc 1
   expect_stdout "${BANNER}Error in lomarix.cfg
+$BIN/lomarix.cfg: no such file, or it cannot be read
 "
   expect_missing "$AREA/files.bbs"
 fi

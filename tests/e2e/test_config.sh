@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 printf 'ARCHIVE=ZIP\r\nfilesize=B\t; lower case\r\n' >"$BIN/lomarix.cfg"
 run_lomarix
 expect_rc 1
-expect_stdout "${BANNER}Error in lomarix.cfg:"$'\n'"filesize=B"$'\n'
+expect_stdout "${BANNER}Error in lomarix.cfg:"$'\n'"filesize=B"$'\n'"in $BIN/lomarix.cfg, line 2"$'\n'
 expect_missing "$AREA/files.bbs"
 
 # CR LF, a last line without a newline, and everything after a Ctrl-Z unread.
@@ -30,7 +30,7 @@ expect_file_crlf "$AREA/files.bbs" $'b.txt               5 \n'
 } >"$BIN/lomarix.cfg"
 run_lomarix
 expect_rc 0
-expect_stdout "${BANNER}Error in lomarix.cfg:"$'\nTERMINATOR=t20\nb.txt          \n\n Files: 1 / dized: 0\n'
+expect_stdout "${BANNER}Error in lomarix.cfg:"$'\nTERMINATOR=t20\n'"in $BIN/lomarix.cfg, line 22"$'\nb.txt          \n\n Files: 1 / dized: 0\n'
 
 # ...and when no format came before it, the file declares none.
 {
@@ -39,7 +39,7 @@ expect_stdout "${BANNER}Error in lomarix.cfg:"$'\nTERMINATOR=t20\nb.txt         
 } >"$BIN/lomarix.cfg"
 run_lomarix
 expect_rc 1
-expect_stdout "${BANNER}Error in lomarix.cfg:"$'\nTERMINATOR=t20\nError in lomarix.cfg\n'
+expect_stdout "${BANNER}Error in lomarix.cfg:"$'\nTERMINATOR=t20\n'"in $BIN/lomarix.cfg, line 20"$'\nError in lomarix.cfg\n'"$BIN/lomarix.cfg: no ARCHIVE= or F_EXT= line declares a format"$'\n'
 
 # The shipped configuration is accepted as it stands.
 write_config shipped

@@ -31,6 +31,10 @@ expect_file_crlf "$AREA/files.bbs" "$(printf '%-13s' A.TXT)"$'\n'
 rm -f "$AREA/files.bbs"
 LOMARIX_CFG=$WORK/cfgs/missing.cfg run_lomarix
 expect_rc 1
-expect_stdout "${BANNER}Error in lomarix.cfg"$'\n'
+# The file is named as the system writes its path.
+sed '$d' "$WORK/stdout" >"$WORK/first"
+expect_same_file <(printf '%s' "${BANNER}Error in lomarix.cfg"$'\n') "$WORK/first"
+tail -n 1 "$WORK/stdout" | grep -qE '[/\\]cfgs[/\\]missing\.cfg: no such file, or it cannot be read$' ||
+  fail "the missing file is not named: $(tail -n 1 "$WORK/stdout")"
 expect_missing "$AREA/files.bbs"
 finish

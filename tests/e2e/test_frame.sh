@@ -1,21 +1,21 @@
 # Banner, usage, options, the missing configuration and the summary line.
 source "$(dirname "$0")/lib.sh" "$@"
 
-USAGE=$' Usage: Lomarix.exe [keys]\ndefault   - create filelist (default)\n-i        - create index.htm from files.bbs\n-a        - add diz to archive\n-f        - force add diz to archive\n-s[b/k/n] - add file size\n-d[y/n]   - add file date\n'
+USAGE=$' Usage: lomarix [keys]\ndefault   - create filelist (default)\n-i        - create index.htm from files.bbs\n-a        - add diz to archive\n-f        - force add diz to archive\n-s[b/k/n] - add file size\n-d[y/n]   - add file date\n'
 
 # Without a configuration even the usage text is refused (where this machine's own
 # /etc/lomarix can be kept out of sight).
 if system_config_hidden; then
   run_lomarix -h
   expect_rc 1
-  expect_stdout "${BANNER}Error in lomarix.cfg"$'\n'
+  expect_stdout "${BANNER}Error in lomarix.cfg"$'\n'"$BIN/lomarix.cfg: no such file, or it cannot be read"$'\n'
 fi
 
 # A configuration of settings only declares no format.
 write_config <<<'FILESIZE=B'
 run_lomarix
 expect_rc 1
-expect_stdout "${BANNER}Error in lomarix.cfg"$'\n'
+expect_stdout "${BANNER}Error in lomarix.cfg"$'\n'"$BIN/lomarix.cfg: no ARCHIVE= or F_EXT= line declares a format"$'\n'
 
 write_basic_config
 for args in "-h" "-?" "/H" "-h -x" "-help"; do
@@ -30,9 +30,8 @@ for args in "-x -h" "-" "/" "-1" "-Z"; do
   expect_stdout "${BANNER}Illegal option!"$'\n'
 done
 
-# Arguments without a leading - or / are ignored; the run lists the current directory.
 # The new list is met by the scan like any other file.
-run_lomarix somedir another
+run_lomarix
 expect_rc 0
 expect_stdout "${BANNER}files.bbs      "$'\n\n Files: 1 / dized: 0\n'
 expect_file_crlf "$AREA/files.bbs" $'files.bbs    \n'
