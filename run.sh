@@ -9,7 +9,7 @@ shift
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
-packages="build-essential cmake pkg-config libarchive-dev libsqlite3-dev zip unzip arj p7zip-full lhasa unar"
+packages="build-essential cmake pkg-config libarchive-dev libsqlite3-dev libssl-dev zip unzip arj p7zip-full lhasa unar"
 missing=$(for p in $packages; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done)
 if [ -n "$missing" ]; then
   $sudo apt-get update -qq

@@ -52,6 +52,7 @@ std::string ReadAreaListing(const Settings& settings, const BoardArea& area,
     platform::FileIdentity identity;
     if (dir.Identity(file.name, identity)) {
       file.present = true;
+      file.identity = identity;
       file.size = identity.size;
       file.modified = identity.modified_ns / 1000000000;
       listing.total_size += file.size;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/areas_file.h"
+#include "platform/files.h"
 #include "util/code_tables.h"
 
 namespace lomarix {
@@ -22,6 +23,7 @@ struct BoardFile {
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // seconds since 1970
   std::int64_t first_seen = 0;
+  platform::FileIdentity identity;  // of the file found, for the hashes kept between runs
 };
 
 struct AreaListing {

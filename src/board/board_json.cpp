@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "board/duplicates.h"
 #include "board/new_files.h"
 
 namespace lomarix {
@@ -169,7 +170,40 @@ std::string WriteBoardJson(const BoardJsonInput& input) {
     Field(out, "reason", JsonString(BoardUtf8(skip.reason, std::nullopt)), false);
     out += "}";
   }
-  out += first_skip ? "]\n}\n" : "\n  ]\n}\n";
+  out += first_skip ? "]" : "\n  ]";
+  if (input.duplicates != nullptr) {
+    auto groups = [&](const std::vector<DuplicateGroup>& list, bool content) {
+      out += "[";
+      bool first_group = true;
+      for (const DuplicateGroup& group : list) {
+        out += first_group ? "\n      {" : ",\n      {";
+        first_group = false;
+        if (content) {
+          Field(out, "size", std::to_string(group.size));
+          Field(out, "sha256", JsonString(group.key));
+        } else {
+          Field(out, "name", JsonString(BoardUtf8(group.key, std::nullopt)));
+        }
+        out += "\"files\": [";
+        for (std::size_t i = 0; i < group.members.size(); ++i) {
+          const AreaListing& area = (*input.areas)[group.members[i].area];
+          out += i == 0 ? "{" : ", {";
+          Field(out, "directory", JsonString(BoardUtf8(area.area.dir, std::nullopt)));
+          Field(out, "name",
+                JsonString(BoardUtf8(area.files[group.members[i].file].name, area.page)), false);
+          out += "}";
+        }
+        out += "]}";
+      }
+      out += first_group ? "]" : "\n    ]";
+    };
+    out += ",\n  \"duplicates\": {\n    \"by_content\": ";
+    groups(input.duplicates->by_content, true);
+    out += ",\n    \"by_name\": ";
+    groups(input.duplicates->by_name, false);
+    out += "\n  }";
+  }
+  out += "\n}\n";
   return out;
 }
 

@@ -16,11 +16,14 @@ struct SkippedArea {
   std::string reason;
 };
 
+struct Duplicates;
+
 struct BoardJsonInput {
   const std::vector<AreaListing>* areas = nullptr;
   const std::vector<SkippedArea>* skipped = nullptr;
   std::int64_t now = 0;
   unsigned days = 0;
+  const Duplicates* duplicates = nullptr;  // none: not asked for
 };
 
 // "1970-01-01T00:00:00Z" for 0.

@@ -8,6 +8,7 @@
 #include "board/areas_file.h"
 #include "board/board_json.h"
 #include "board/board_text.h"
+#include "board/duplicates.h"
 #include "board/first_seen_db.h"
 #include "board/new_files.h"
 #include "config/config_reader.h"
@@ -41,6 +42,9 @@ const char kUsage[] =
     "  --allfiles NAME       the all-files list (default ALLFILES.TXT)\n"
     "  --newfiles NAME       the new-files list (default NEWFILES.TXT)\n"
     "  --json NAME           the JSON export (default BOARD.JSON)\n"
+    "  --duplicates          also report the files that stand twice on the board, by name\n"
+    "                        and by content, in DUPES.TXT and in the JSON\n"
+    "  --dupes NAME          the duplicates report (default DUPES.TXT)\n"
     "  --wait SECONDS        how long to wait for another board run (default 60)\n"
     "  --now SECONDS         the time taken as now, in seconds since 1970\n"
     "  -h, --help            this text\n"
@@ -118,11 +122,11 @@ BoardParse ParseBoardOptions(int argc, char** argv, BoardOptions& options, std::
     std::string value;
     std::string name = arg;
     std::size_t equals = arg.find('=');
-    bool takes = arg.rfind("--", 0) == 0 || arg == "-o";
-    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-      name = arg.substr(0, equals);
+    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) name = arg.substr(0, equals);
+    bool takes = (arg.rfind("--", 0) == 0 || arg == "-o") && name != "--duplicates";
+    if (takes && name != arg) {
       value = arg.substr(equals + 1);
-    } else if (takes && arg.size() > 1 && arg[0] == '-') {
+    } else if (takes) {
       if (i + 1 >= argc) {
         why = arg + " needs a value";
         return BoardParse::kBad;
@@ -142,6 +146,10 @@ BoardParse ParseBoardOptions(int argc, char** argv, BoardOptions& options, std::
       options.new_files = value;
     } else if (name == "--json") {
       options.json = value;
+    } else if (name == "--dupes") {
+      options.dupes = value;
+    } else if (arg == "--duplicates") {
+      options.duplicates = true;
     } else if (name == "--days" || name == "--wait") {
       if (!ParseNumber(value, number, false) || number > 100000 || (name == "--days" && number == 0)) {
         why = name + " needs a number" + (name == "--days" ? " from 1 to 100000" : " up to 100000");
@@ -241,6 +249,8 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
     for (std::size_t i = 0; i < seen.size(); ++i) listing.files[i].first_seen = seen[i].first_seen;
     listings.push_back(std::move(listing));
   }
+  Duplicates duplicates;
+  if (options.duplicates) duplicates = FindDuplicates(listings, db);
   db.Finish();
 
   BoardFields all;
@@ -261,7 +271,10 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
   input.skipped = &skipped;
   input.now = now;
   input.days = options.days;
+  if (options.duplicates) input.duplicates = &duplicates;
   std::string json = WriteBoardJson(input);
+  std::string dupes;
+  if (options.duplicates) dupes = WriteDuplicatesReport(listings, duplicates, all.date);
 
   int code = 0;
   struct Output {
@@ -269,7 +282,7 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
     const std::string* bytes;
     std::string summary;
   };
-  const Output outputs[] = {
+  std::vector<Output> outputs = {
       {Joined(output, options.all_files), &all_text,
        std::to_string(all.areas) + " areas, " + std::to_string(all.files) + " files, " +
            std::to_string(all.bytes) + " bytes"},
@@ -279,6 +292,17 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
            std::to_string(options.days) + " days"},
       {Joined(output, options.json), &json, std::to_string(listings.size()) + " areas"},
   };
+  if (options.duplicates) {
+    outputs.push_back(
+        {Joined(output, options.dupes), &dupes,
+         std::to_string(duplicates.by_content.size()) + " groups by content, " +
+             std::to_string(duplicates.by_name.size()) + " by name; " +
+             std::to_string(duplicates.hashed) + " of " + std::to_string(duplicates.candidates) +
+             " files of a shared size hashed" +
+             (duplicates.unreadable == 0
+                  ? std::string()
+                  : ", " + std::to_string(duplicates.unreadable) + " could not be read")});
+  }
   for (const Output& out : outputs) {
     if (platform::WriteFileAtomically(out.path, *out.bytes)) {
       std::printf("%s: %s\n", out.path.c_str(), out.summary.c_str());

@@ -15,6 +15,8 @@ struct BoardOptions {
   std::string all_files = "ALLFILES.TXT";
   std::string new_files = "NEWFILES.TXT";
   std::string json = "BOARD.JSON";
+  std::string dupes = "DUPES.TXT";
+  bool duplicates = false;
   unsigned days = 7;
   unsigned lock_wait = 60;
   std::optional<std::int64_t> now;

@@ -215,6 +215,39 @@ void FirstSeenDb::Record(const std::string& area, std::vector<SeenFile>& files,
   }
 }
 
+bool FirstSeenDb::KnownHash(const platform::FileIdentity& identity, std::string& sha256) {
+  if (failed_ || db_ == nullptr) return false;
+  Statement find(db_,
+                 "SELECT sha256 FROM hashes WHERE device = ? AND inode = ? AND size = ? AND "
+                 "modified_ns = ? AND changed_ns = ?");
+  if (!find.ok()) return false;
+  find.Int(1, static_cast<std::int64_t>(identity.device));
+  find.Int(2, static_cast<std::int64_t>(identity.inode));
+  find.Int(3, static_cast<std::int64_t>(identity.size));
+  find.Int(4, identity.modified_ns);
+  find.Int(5, identity.changed_ns);
+  if (find.Step() != SQLITE_ROW) return false;
+  const unsigned char* text = sqlite3_column_text(find.get(), 0);
+  if (text == nullptr) return false;
+  sha256 = reinterpret_cast<const char*>(text);
+  return sha256.size() == 64;
+}
+
+void FirstSeenDb::KeepHash(const platform::FileIdentity& identity, const std::string& sha256) {
+  if (failed_ || db_ == nullptr) return;
+  Statement keep(db_,
+                 "INSERT OR REPLACE INTO hashes(device, inode, size, modified_ns, changed_ns, "
+                 "sha256) VALUES(?, ?, ?, ?, ?, ?)");
+  if (!keep.ok()) return;
+  keep.Int(1, static_cast<std::int64_t>(identity.device));
+  keep.Int(2, static_cast<std::int64_t>(identity.inode));
+  keep.Int(3, static_cast<std::int64_t>(identity.size));
+  keep.Int(4, identity.modified_ns);
+  keep.Int(5, identity.changed_ns);
+  keep.Text(6, sha256);
+  keep.Step();
+}
+
 void FirstSeenDb::Finish() {
   if (db_ == nullptr) return;
   std::string why;

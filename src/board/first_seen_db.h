@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 struct sqlite3;
 
 namespace lomarix {
@@ -32,6 +34,10 @@ class FirstSeenDb {
   // in an area the database has not seen before, the file's date. Files no longer listed are
   // forgotten, so that one uploaded again is new again.
   void Record(const std::string& area, std::vector<SeenFile>& files, std::int64_t now);
+  // The SHA-256 (hex) kept for this version of a file; false when none is kept.
+  bool KnownHash(const platform::FileIdentity& identity, std::string& sha256);
+  // Keeps a file's SHA-256 for its version, in place of one of an older version.
+  void KeepHash(const platform::FileIdentity& identity, const std::string& sha256);
   // Commits the run's times; names it when they could not be kept.
   void Finish();
 
