@@ -171,17 +171,23 @@ void RunIndexMode(Run& run) {
   ReadHtmlTemplate(run, html_template);
 
   std::uint16_t column = ListDescriptionColumn(settings);
+  // An INDEX.HTM from DOS is the page, and keeps its name, as the list does.
+  FoundList found = FindList(kIndexName);
+  const std::string& index_name = found.path;
+  if (!found.passed_over.empty()) {
+    std::printf("%s and %s differ only in letter case; %s is the page\n", index_name.c_str(),
+                found.passed_over.c_str(), index_name.c_str());
+  }
   // A linked page is written through to its target; a link to nothing would create a file
   // wherever it points, outside the area.
-  RefuseUntrustedLinks(kIndexName);
+  RefuseUntrustedLinks(index_name);
   bool dangling = false;
-  std::string page_path = WriteTarget(kIndexName, dangling);
+  std::string page_path = WriteTarget(index_name, dangling);
   if (dangling) {
     if (page_path.empty()) {
-      FatalError(std::string(kIndexName) +
-                 " is a symbolic link that leads nowhere; nothing was written");
+      FatalError(index_name + " is a symbolic link that leads nowhere; nothing was written");
     }
-    FatalError(std::string(kIndexName) + " is a symbolic link to " + page_path +
+    FatalError(index_name + " is a symbolic link to " + page_path +
                ", which does not exist; nothing was written");
   }
   if (ForeignPageExists(page_path)) {
@@ -204,7 +210,7 @@ void RunIndexMode(Run& run) {
   if (replacing) {
     page.Start(replacement_file);
   } else if (!page.Create(page_path)) {
-    ExitOpenError(kIndexName);
+    ExitOpenError(index_name);
   }
   page.Write(kMarkerLine);
   std::string dir_name = run.start_dir.substr(LastPathComponent(run.start_dir));
