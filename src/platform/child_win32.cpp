@@ -59,9 +59,38 @@ std::string QuoteArgument(const std::string& argument) {
 
 namespace {
 
+// A path as the child would read it in its working directory `dir` (absolute, ending in a
+// separator; "" for ours).
+std::wstring InDirectory(const std::wstring& dir, const std::wstring& path) {
+  if (dir.empty() || path.empty()) return path;
+  bool separator = path[0] == L'\\' || path[0] == L'/';
+  if ((path.size() >= 2 && path[1] == L':') || (separator && path.size() >= 2 &&
+                                                (path[1] == L'\\' || path[1] == L'/'))) {
+    return path;
+  }
+  // "\dir\name" is on the working directory's drive.
+  if (separator) return dir.size() >= 2 && dir[1] == L':' ? dir.substr(0, 2) + path : path;
+  return dir + path;
+}
+
+// The working directory a child is given, absolute and ending in a separator; "" for ours.
+std::wstring ChildDirectory(const std::string& working_dir) {
+  if (working_dir.empty()) return std::wstring();
+  std::wstring wide = Wide(working_dir);
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  DWORD got = GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
+  if (got == 0 || got >= size) return wide;
+  full.resize(got);
+  if (full.back() != L'\\' && full.back() != L'/') full += L'\\';
+  return full;
+}
+
 // The program as configured; a path without an extension is tried with .COM, then .EXE.
-// No search of the command path: a relative path is relative to the working directory.
-std::wstring FindProgram(const std::string& path) {
+// No search of the command path: a relative path is relative to the child's working
+// directory `dir`. `named` gets the name as written, for the child's command line.
+std::wstring FindProgram(const std::string& path, const std::wstring& dir, std::wstring& named) {
   std::size_t name = path.find_last_of("\\/:");
   name = name == std::string::npos ? 0 : name + 1;
   std::vector<std::string> candidates;
@@ -72,7 +101,11 @@ std::wstring FindProgram(const std::string& path) {
   }
   for (const std::string& candidate : candidates) {
     std::wstring wide = Wide(candidate);
-    if (IsFileAttributes(GetFileAttributesW(wide.c_str()))) return wide;
+    std::wstring found = InDirectory(dir, wide);
+    if (IsFileAttributes(GetFileAttributesW(found.c_str()))) {
+      named = wide;
+      return found;
+    }
   }
   return std::wstring();
 }
@@ -95,16 +128,16 @@ HANDLE OpenNullDevice(DWORD access) {
 }
 
 // The handles a child gets: standard input on the null device, standard output and error
-// as ours are at that moment (the null device while they are hidden).
+// as ours are, or the null device for a quiet child.
 struct ChildStreams {
   HANDLE input = nullptr;
   HANDLE output = nullptr;
   HANDLE error = nullptr;
-  ChildStreams() {
+  explicit ChildStreams(bool quiet) {
     input = OpenNullDevice(GENERIC_READ);
-    output = InheritableCopy(reinterpret_cast<HANDLE>(_get_osfhandle(1)));
+    if (!quiet) output = InheritableCopy(reinterpret_cast<HANDLE>(_get_osfhandle(1)));
     if (output == nullptr) output = OpenNullDevice(GENERIC_WRITE);
-    error = InheritableCopy(reinterpret_cast<HANDLE>(_get_osfhandle(2)));
+    if (!quiet) error = InheritableCopy(reinterpret_cast<HANDLE>(_get_osfhandle(2)));
     if (error == nullptr) error = OpenNullDevice(GENERIC_WRITE);
   }
   ~ChildStreams() {
@@ -121,22 +154,25 @@ constexpr DWORD kFileLimitPollMs = 20;
 // A child ended at the file limit counts as failed, as one killed by SIGXFSZ does on POSIX.
 constexpr int kChildStoppedBySize = 128 + 25;
 
-// The files of the working directory: the largest one's size and all of them together.
+// The files of the child's working directory `dir` ("" for ours): the largest one's size and
+// all of them together.
 struct WorkingDirFiles {
   std::uint64_t largest = 0;
   std::uint64_t total = 0;
 };
-WorkingDirFiles LookAtWorkingDir() {
+WorkingDirFiles LookAtWorkingDir(const std::wstring& dir) {
   WorkingDirFiles files;
   WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(L"*", &entry);
+  HANDLE search = FindFirstFileW((dir + L"*").c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return files;
   do {
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     // The directory's own record of the size lags behind a file still open for writing on
     // NTFS; the file's attributes do not.
     WIN32_FILE_ATTRIBUTE_DATA now;
-    if (!GetFileAttributesExW(entry.cFileName, GetFileExInfoStandard, &now)) continue;
+    if (!GetFileAttributesExW((dir + entry.cFileName).c_str(), GetFileExInfoStandard, &now)) {
+      continue;
+    }
     std::uint64_t size = (static_cast<std::uint64_t>(now.nFileSizeHigh) << 32) | now.nFileSizeLow;
     if (size > files.largest) files.largest = size;
     files.total += size;
@@ -147,21 +183,22 @@ WorkingDirFiles LookAtWorkingDir() {
 
 }  // namespace
 
-// Children are run one at a time here, in the program's own working directory.
 int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
-               const ChildPlace&) {
+               const ChildPlace& place) {
   if (argv.empty() || argv[0].empty()) return -1;
-  std::wstring program = FindProgram(argv[0]);
+  const std::wstring dir = ChildDirectory(place.working_dir);
+  std::wstring named;
+  std::wstring program = FindProgram(argv[0], dir, named);
   if (program.empty()) return -1;
 
   // The child splits this line back into the same arguments; no cmd.exe ever reads it.
-  std::string line = QuoteArgument(Narrow(program));
+  std::string line = QuoteArgument(Narrow(named));
   for (std::size_t i = 1; i < argv.size(); ++i) line += " " + QuoteArgument(argv[i]);
   std::wstring command_line = Wide(line);
 
   std::fflush(stdout);
   std::fflush(stderr);
-  ChildStreams streams;
+  ChildStreams streams(place.quiet);
   if (streams.input == nullptr || streams.output == nullptr || streams.error == nullptr) return -1;
 
   // Only the three standard handles are inherited, none of the files this program has open.
@@ -187,7 +224,8 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
   DWORD flags =
       CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
   BOOL started = CreateProcessW(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, flags,
-                                nullptr, nullptr, &startup.StartupInfo, &process);
+                                nullptr, dir.empty() ? nullptr : dir.c_str(),
+                                &startup.StartupInfo, &process);
   DeleteProcThreadAttributeList(attributes);
   if (!started) {
     if (job != nullptr) CloseHandle(job);
@@ -212,7 +250,7 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
   const ULONGLONG limit_ms = static_cast<ULONGLONG>(limits.seconds) * 1000;
   const bool watch = limits.file_bytes > 0 || limits.written_bytes > 0;
   // What was there before is not counted against what the child writes.
-  const std::uint64_t baseline = limits.written_bytes > 0 ? LookAtWorkingDir().total : 0;
+  const std::uint64_t baseline = limits.written_bytes > 0 ? LookAtWorkingDir(dir).total : 0;
   for (;;) {
     DWORD slice = INFINITE;
     if (watch) slice = kFileLimitPollMs;
@@ -227,7 +265,7 @@ int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
       return kChildTimedOut;
     }
     if (!watch) continue;
-    WorkingDirFiles files = LookAtWorkingDir();
+    WorkingDirFiles files = LookAtWorkingDir(dir);
     if (limits.file_bytes > 0 && files.largest >= limits.file_bytes) {
       end_job();
       return kChildStoppedBySize;

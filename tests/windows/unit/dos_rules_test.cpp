@@ -205,6 +205,37 @@ TEST_F(DosDirectory, FilesOpenedByTheProgramAreNotInheritedByChildren) {
   EXPECT_EQ(nullptr, platform::OpenFile("missing.bbs", "rb"));
 }
 
+// A child gets its working directory and, quiet, the null device for its output from the
+// start itself: the program's own directory and console stay as they are, and a program named
+// relative to the child's directory is found there.
+TEST_F(DosDirectory, ChildRunsInItsOwnPlace) {
+  ASSERT_TRUE(std::filesystem::create_directory("work"));
+  ASSERT_TRUE(std::filesystem::copy_file(LOMARIX_STANDIN, "work\\standin.exe"));
+  {
+    std::FILE* archive = std::fopen("work\\game.arc", "wb");
+    ASSERT_NE(nullptr, archive);
+    std::fputs("== FILE_ID.DIZ\nA game\n", archive);
+    std::fclose(archive);
+  }
+  std::fflush(stdout);
+  int saved = _dup(1);
+  std::FILE* console = std::fopen("console.txt", "wb");
+  ASSERT_NE(nullptr, console);
+  _dup2(_fileno(console), 1);
+  platform::ChildLimits limits;
+  platform::ChildPlace place{dir_ + "\\work\\", /*quiet=*/true};
+  int result = platform::RunProgram({"standin", "x", "game.arc", "file_id.diz"}, limits, place);
+  std::fflush(stdout);
+  _dup2(saved, 1);
+  _close(saved);
+  std::fclose(console);
+  EXPECT_EQ(0, result);
+  EXPECT_TRUE(std::filesystem::is_regular_file("work\\FILE_ID.DIZ"));
+  EXPECT_FALSE(std::filesystem::exists("FILE_ID.DIZ"));
+  EXPECT_EQ(dir_, GetCurrentDir());
+  EXPECT_EQ(0u, std::filesystem::file_size("console.txt"));
+}
+
 TEST(DosPlatform, PrivateTempDirUnderTemp) {
   std::string why;
   std::string dir = platform::MakePrivateTempDir(why);
