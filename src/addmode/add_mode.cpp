@@ -397,21 +397,11 @@ int RunPacker(Run& run, const std::string& archive_path, std::uint8_t format_ind
 
   bool hide = settings.hide_stdout;
   // The packer is given the bare member name, so the member is stored without a directory;
-  // run anywhere else, it would take a file_id.diz of the file area instead.
-  if (platform::kParallelChildren) {
-    // The child moves to TMPDIR and drops its output itself: no directory changes and no
-    // juggling of our console per archive. The console shows the archive being written.
-    std::fflush(stdout);
-    return platform::RunProgram(argv, {settings.time_limit, 0}, {settings.tmp_dir, hide});
-  }
-  if (hide) platform::HideStandardStreams();
-  int result = -1;
-  if (ChangeDir(settings.tmp_dir)) {
-    result = platform::RunProgram(argv, {settings.time_limit, 0});
-    ChangeDir(run.start_dir);
-  }
-  if (hide) platform::RestoreStandardStreams();
-  return result;
+  // run anywhere else, it would take a file_id.diz of the file area instead. The child moves
+  // to TMPDIR and drops its output itself: no directory changes and no juggling of our
+  // console per archive. The console shows the archive being written.
+  std::fflush(stdout);
+  return platform::RunProgram(argv, {settings.time_limit, 0}, {settings.tmp_dir, hide});
 }
 
 }  // namespace lomarix

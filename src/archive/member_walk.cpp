@@ -159,7 +159,6 @@ void WalkMembers(const ArchiveWalk& walk, const std::vector<std::string>& member
     request.archive_path = walk.archive_path;
     request.member = member;
     request.work_dir = dir;
-    request.start_dir = walk.start_dir;
     request.time_limit = settings.time_limit;
     request.hide = in_worker || settings.hide_stdout;
     request.in_worker = in_worker;

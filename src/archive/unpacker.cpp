@@ -51,7 +51,6 @@ int ExtractFromArchive(Run& run, const std::string& name, std::uint8_t format_in
   request.archive_path = StartDirPath(run, name);
   request.member = member;
   request.work_dir = run.settings.tmp_dir;
-  request.start_dir = run.start_dir;
   request.time_limit = run.settings.time_limit;
   request.hide = run.settings.hide_stdout;
   return ExtractMember(request);
@@ -87,33 +86,18 @@ int ExtractMember(const ExtractRequest& request) {
 
   int result = -1;
   platform::ChildLimits limits{request.time_limit, kUnpackedFileLimit, kUnpackedJobLimit};
-  if (request.in_worker || platform::kParallelChildren) {
-    // The program's own directory and streams stay as they are: the child gets its working
-    // directory and, hidden, the null device itself (beside other workers it must).
-    bool quiet = request.in_worker || request.hide;
-    if (!quiet) PrintFreeMemory();
-    // The console shows the archive being read while its unpacker runs, and comes before the
-    // unpacker's own output.
-    if (!request.in_worker) std::fflush(stdout);
-    platform::ChildPlace place;
-    place.working_dir = tmp_dir;
-    place.quiet = quiet;
-    // Run anywhere else, the unpacker would write over files of the area itself.
-    if (platform::IsDirectory(tmp_dir)) result = platform::RunProgram(argv, limits, place);
-  } else {
-    bool hide = request.hide;
-    if (hide) {
-      platform::HideStandardStreams();
-    } else {
-      PrintFreeMemory();
-    }
-    // Run anywhere else, the unpacker would write over files of the area itself.
-    if (ChangeDir(tmp_dir)) {
-      result = platform::RunProgram(argv, limits);
-      ChangeDir(request.start_dir);
-    }
-    if (hide) platform::RestoreStandardStreams();
-  }
+  // The program's own directory and streams stay as they are: the child gets its working
+  // directory and, hidden, the null device itself (beside other workers it must).
+  bool quiet = request.in_worker || request.hide;
+  if (!quiet) PrintFreeMemory();
+  // The console shows the archive being read while its unpacker runs, and comes before the
+  // unpacker's own output.
+  if (!request.in_worker) std::fflush(stdout);
+  platform::ChildPlace place;
+  place.working_dir = tmp_dir;
+  place.quiet = quiet;
+  // Run anywhere else, the unpacker would write over files of the area itself.
+  if (platform::IsDirectory(tmp_dir)) result = platform::RunProgram(argv, limits, place);
   if (!link.empty()) platform::DeleteFile(link);
 
   // Cut by the time limit or a size limit, what was written is no description.

@@ -36,7 +36,6 @@ struct ExtractRequest {
   std::string archive_path;  // full path
   std::string member;
   std::string work_dir;      // where it is extracted to, with a trailing separator
-  std::string start_dir;     // the working directory to return to
   unsigned time_limit = 60;
   bool hide = true;          // HIDESTDOUT=Y
   // Run from a worker thread: the working directory and the streams of the program are left

@@ -19,8 +19,6 @@
 
 namespace lomarix::platform {
 
-constexpr const char* kNullDevice = "nul";
-
 // Names between the program's OEM code page and the wide characters of the system calls.
 std::wstring Wide(const std::string& text);
 std::string Narrow(const wchar_t* text, std::size_t length);

@@ -21,10 +21,6 @@ void LeaveTerminatingSignalsToMainThread();
 // Flushes standard output, removes the private temporary directory and ends the process.
 [[noreturn]] void ExitProcess(int code);
 
-// Point standard output and error at the null device, and back. Always used in pairs.
-void HideStandardStreams();
-void RestoreStandardStreams();
-
 // Bytes of memory still available to the program.
 std::uint64_t FreeMemory();
 

@@ -209,9 +209,6 @@ void CatchTerminatingSignals() {
   std::call_once(once, StartSignalWatch);
 }
 
-int saved_stdout = -1;
-int saved_stderr = -1;
-
 }  // namespace
 
 void CatchSignalsBeforeChildren() { CatchTerminatingSignals(); }
@@ -294,34 +291,6 @@ void LeaveTerminatingSignalsToMainThread() {
   KillChildren();
   RemovePrivateDir();
   std::exit(code);
-}
-
-void HideStandardStreams() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  saved_stdout = dup(1);
-  saved_stderr = dup(2);
-  int null_fd = open(kNullDevice, O_WRONLY);
-  if (null_fd >= 0) {
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    close(null_fd);
-  }
-}
-
-void RestoreStandardStreams() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (saved_stdout >= 0) {
-    dup2(saved_stdout, 1);
-    close(saved_stdout);
-    saved_stdout = -1;
-  }
-  if (saved_stderr >= 0) {
-    dup2(saved_stderr, 2);
-    close(saved_stderr);
-    saved_stderr = -1;
-  }
 }
 
 std::uint64_t FreeMemory() {

@@ -4,9 +4,6 @@
 
 #include "platform/internal_win32.h"
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -122,9 +119,6 @@ BOOL WINAPI OnConsoleBreak(DWORD) {
   EndOnBreak(true);
 }
 
-int saved_stdout = -1;
-int saved_stderr = -1;
-
 bool g_break_handler_set = false;
 
 }  // namespace
@@ -189,34 +183,6 @@ void ReleaseTerminatingSignals() {
   std::fflush(stdout);
   RemovePrivateDir();
   std::exit(code);
-}
-
-void HideStandardStreams() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  saved_stdout = _dup(1);
-  saved_stderr = _dup(2);
-  int null_fd = _open(kNullDevice, _O_WRONLY);
-  if (null_fd >= 0) {
-    _dup2(null_fd, 1);
-    _dup2(null_fd, 2);
-    _close(null_fd);
-  }
-}
-
-void RestoreStandardStreams() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (saved_stdout >= 0) {
-    _dup2(saved_stdout, 1);
-    _close(saved_stdout);
-    saved_stdout = -1;
-  }
-  if (saved_stderr >= 0) {
-    _dup2(saved_stderr, 2);
-    _close(saved_stderr);
-    saved_stderr = -1;
-  }
 }
 
 std::uint64_t FreeMemory() {
