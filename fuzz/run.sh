@@ -9,13 +9,15 @@ shift
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build-fuzz
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(config_reader_fuzz description_file_fuzz previous_list_fuzz
-  template_fuzz index_writer_fuzz builtin_reader_fuzz arj_members_fuzz description_cache_fuzz)
 
 log=$(mktemp "${TMPDIR:-/tmp}/lomarix-fuzz-build.XXXXXX")
-if ! { CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLOMARIX_WERROR=ON -DLOMARIX_FUZZ=ON -DLOMARIX_TESTS=OFF &&
-  cmake --build "$build" -j2 --target "${targets[@]}"; } >"$log" 2>&1; then
+configure() {
+  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLOMARIX_WERROR=ON -DLOMARIX_FUZZ=ON -DLOMARIX_TESTS=OFF || return 1
+  # Without names given, every target that fuzz/CMakeLists.txt defines.
+  [ ${#targets[@]} -gt 0 ] || mapfile -t targets <"$build/fuzz/targets.txt"
+}
+if ! { configure && cmake --build "$build" -j2 --target "${targets[@]}"; } >"$log" 2>&1; then
   echo "fuzz build failed:"
   tail -30 "$log"
   rm -f "$log"
