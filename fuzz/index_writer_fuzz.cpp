@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "filelist/list_line.h"
 #include "fuzz_support.h"
 #include "index/index_mode.h"
 #include "index/template.h"
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   template_reader.OpenMemory(kTemplates[(flags >> 1) & 3], FileMode::kText);
   ReadHtmlTemplate(template_reader, html_template);
 
-  LineReader list;
+  ListLineReader list;
   list.OpenMemory(std::string(reinterpret_cast<const char*>(cursor.rest()), cursor.rest_size()),
                   FileMode::kBytes);
   // A fresh page each time, so that a long run does not fill the disk.

@@ -9,7 +9,8 @@
 #include "archive/unpacker.h"
 #include "core/fatal.h"
 #include "core/run.h"
-#include "filelist/previous_list.h"
+#include "filelist/list_columns.h"
+#include "filelist/list_line.h"
 #include "platform/os.h"
 #include "util/paths.h"
 #include "util/text_file.h"
@@ -23,9 +24,6 @@ constexpr char kDizName[] = "file_id.diz";
 // The packer works on a copy of the archive in a directory of its own in TMPDIR; only a
 // result that holds every member of the archive takes the archive's place.
 constexpr char kWorkDirPrefix[] = "pack.";
-// A list's first word is a DOS name of at most 13 characters; 15 are looked at.
-constexpr std::size_t kMaxNameCopy = 15;
-constexpr std::size_t kMaxListName = 13;
 
 constexpr char kModeTitle[] = "Add diz mode:\n";
 constexpr char kErrorOpen[] = "Error open %s";
@@ -109,15 +107,8 @@ class AddWalk {
 
   void TakeLine(std::string& line) {
     // A NUL ends the line's text, as the list readers see it, but not the line.
-    std::size_t nul = line.find('\0');
-    if (nul != std::string::npos) {
-      bool had_end = line.back() == '\n';
-      line.erase(nul);
-      if (had_end) line += '\n';
-    }
-    ExpandTabs(line);
-    bool entry_line = !line.empty() && static_cast<unsigned char>(line[0]) > 32;
-    if (entry_line) {
+    CleanListLine(line, ZeroByte::kEndsText);
+    if (IsEntryLine(line)) {
       if (open_) FinishEntry();
       ExamineEntry(line);
     }
@@ -137,11 +128,7 @@ class AddWalk {
 
  private:
   void ExamineEntry(const std::string& line) {
-    std::string name;
-    for (std::size_t i = 0; i < line.size() && name.size() < kMaxNameCopy; ++i) {
-      if (static_cast<unsigned char>(line[i]) <= 32) break;
-      name += line[i];
-    }
+    std::string name = EntryWord(line);
     if (name.size() > kMaxListName) return;
     // The list names files of the start directory only: no path, and on a DOS file system
     // no drive or stream after a colon either.
@@ -367,17 +354,15 @@ void RunAddMode(Run& run) {
 
   std::uint16_t column = ListDescriptionColumn(settings);
 
-  LineReader list;
+  ListLineReader list;
   if (!list.Open(settings.bbs_file, FileMode::kText)) {
     std::printf(kErrorOpen, settings.bbs_file.c_str());
     ExitProgram(1);
   }
 
   AddWalk walk(run, column);
-  // Whole lines, however long: a piece of a long description line would otherwise begin
-  // with text and be taken for an entry of its own.
   std::string line;
-  while (list.ReadLine(line)) walk.TakeLine(line);
+  while (list.Next(line)) walk.TakeLine(line);
   list.Close();
   walk.End();
   walk.RemoveWorkDir();

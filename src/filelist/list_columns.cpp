@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/fatal.h"
 #include "core/run.h"
+#include "filelist/list_line.h"
 #include "platform/os.h"
 #include "util/paths.h"
 #include "util/text_file.h"
@@ -14,15 +16,12 @@ namespace lomarix {
 
 namespace {
 
-// The column readers keep the 511-character line of the original list readers.
-constexpr std::size_t kLineLimit = 512;
 constexpr std::uint16_t kFirstColumn = 13;
 // Once a column below this is known, a long list is not read past its first 256 lines.
 constexpr std::uint16_t kEarlyStopColumn = 50;
 constexpr std::size_t kEarlyStopLines = 256;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool AboveBlank(char c) { return static_cast<unsigned char>(c) > 32; }
 
 bool UserStringAt(const char* line, std::size_t at, std::size_t end,
                   const std::string& user_string) {
@@ -181,16 +180,6 @@ void ScanLine(const char* line, const std::string& user_string, const std::strin
   }
 }
 
-// Reads a piece as fgets does and tells its true length, which a zero byte in the text hides
-// from strlen: the bytes behind the piece keep a non-zero filling.
-std::size_t ReadPieceLength(LineReader& reader, char* piece, std::size_t size) {
-  std::memset(piece, 1, size);
-  if (!reader.ReadPiece(piece, size)) return 0;
-  std::size_t length = size - 1;
-  while (piece[length] != '\0') --length;
-  return length;
-}
-
 // The text of a line up to its newline.
 std::size_t TextEnd(const std::string& line) {
   std::size_t end = line.find('\n');
@@ -251,24 +240,14 @@ std::size_t WrittenTextStart(const std::string& line, const ColumnLayout& layout
 
 bool ScanColumns(const std::string& path, const Settings& settings, const std::string& files_dir,
                  ColumnScan& scan) {
-  LineReader reader;
+  ListLineReader reader;
   if (!reader.Open(path, FileMode::kText)) return false;
   scan = ColumnScan();
   std::uint16_t entry[4] = {kNoColumn, kNoColumn, kNoColumn, kNoColumn};
-  char line[kLineLimit];
+  char line[kLineHeadSize];
   std::size_t lines = 0;
-  // Only the first 511 characters of a physical line are looked at; the rest of a longer
-  // line is read past, so that its tail is not taken for a line of its own.
-  for (;;) {
-    std::size_t length = ReadPieceLength(reader, line, sizeof line);
-    if (length == 0) break;
-    if (length + 1 == sizeof line && line[length - 1] != '\n') {
-      char rest[kLineLimit];
-      for (;;) {
-        std::size_t got = ReadPieceLength(reader, rest, sizeof rest);
-        if (got == 0 || rest[got - 1] == '\n') break;
-      }
-    }
+  // Only the first 511 characters of a physical line are looked at.
+  while (reader.NextHead(line) != 0) {
     ++lines;
     if (lines > kEarlyStopLines && scan.column < kEarlyStopColumn) break;
     ExpandTabs(line, sizeof line);
@@ -344,6 +323,28 @@ std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const Co
   if (start == kNone || column <= start) return kNone;
   std::size_t cut = std::min(column, TextEnd(line));
   return AboveBlank(line[cut - 1]) ? start : kNone;
+}
+
+bool DetectDescriptionColumn(const std::string& path, const Settings& settings,
+                             std::uint16_t& column) {
+  ColumnScan scan;
+  if (!ScanColumns(path, settings, std::string(), scan)) return false;
+  column = scan.column;
+  return true;
+}
+
+std::uint16_t ListDescriptionColumn(const Settings& settings) {
+  std::uint16_t column = kNoColumn;
+  if (!DetectDescriptionColumn(settings.bbs_file, settings, column)) {
+    std::printf("Error open %s", settings.bbs_file.c_str());
+    ExitProgram(1);
+  }
+  if (column < kNoColumn) {
+    std::printf("Auto allign=%u\n", static_cast<unsigned>(column + 1));
+    return column;
+  }
+  // ALLIGN 0 gives 65535, a column that no line reaches.
+  return static_cast<std::uint16_t>(settings.allign - 1);
 }
 
 }  // namespace lomarix

@@ -1,5 +1,5 @@
 // Where the descriptions of a list start: the column its lines show, and where the text of
-// one of its entry lines starts. For the readers of a list in filelist/.
+// one of its entry lines starts. For the readers of a list.
 #pragma once
 
 #include <cstddef>
@@ -54,5 +54,15 @@ std::size_t QuotedEntryStart(const std::string& line);
 // the list's column. The whole entry is then read at the layout's own column.
 std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
                            const Settings& settings, ColumnWords words);
+
+// The 0-based column at which the descriptions of the list start (13 to 79), or 80 when no
+// line gives one. False when the list cannot be opened; the column is then left untouched.
+bool DetectDescriptionColumn(const std::string& path, const Settings& settings,
+                             std::uint16_t& column);
+
+// The column of BBSFILE for the modes that read the list: the detected one ("Auto allign=%u"
+// on the console), else ALLIGN - 1. Ends the program with "Error open %s" when the list
+// cannot be opened.
+std::uint16_t ListDescriptionColumn(const Settings& settings);
 
 }  // namespace lomarix

@@ -1,5 +1,5 @@
-// Reading a list back: the column where its descriptions start, and the description that a
-// previous list (or descript.ion) holds for one file.
+// The description that the previous list (or a descript.ion) holds for one file, and the
+// entries of that list that no file took.
 #pragma once
 
 #include <cstddef>
@@ -9,44 +9,40 @@
 #include <vector>
 
 #include "filelist/list_columns.h"
+#include "filelist/list_index.h"
 
 namespace lomarix {
 
 struct Run;
 struct Settings;
 
-// The 0-based column at which the descriptions of the list start (13 to 79), or 80 when no
-// line gives one. False when the list cannot be opened; the column is then left untouched.
-bool DetectDescriptionColumn(const std::string& path, const Settings& settings,
-                             std::uint16_t& column);
-
-// The column of BBSFILE for the modes that read the list: the detected one ("Auto allign=%u"
-// on the console), else ALLIGN - 1. Ends the program with "Error open %s" when the list
-// cannot be opened.
-std::uint16_t ListDescriptionColumn(const Settings& settings);
-
+// The previous list (or descript.ion) of the run: its column, read once, and its index.
 class PreviousList {
  public:
   enum class State { kPending, kReady, kMissing };
 
-  PreviousList();
-  ~PreviousList();
-  PreviousList(PreviousList&&) noexcept;
-  PreviousList& operator=(PreviousList&&) noexcept;
-
   State state() const { return state_; }
   std::uint16_t column() const { return column_; }
 
+  // Fills the description buffer with the description of the file's entry; returns the bytes
+  // used, 0 when there is none.
+  std::size_t Describe(Run& run, const std::string& name);
+  // Passes on that `name` will be asked for soon; does nothing before the list is read.
+  void Expect(const std::string& name) {
+    if (index_) index_->Expect(name);
+  }
+  // The list at `path`, read on first use; nullptr when it cannot be read.
+  const ListIndex* Index(const std::string& path);
+
  private:
-  friend std::size_t DescriptionFromPreviousList(Run& run, const std::string& name);
-  friend void ExpectPreviousListLookup(Run& run, const std::string& name);
-  friend std::vector<struct DroppedEntry> DroppedPreviousEntries(
-      Run& run, const std::vector<std::string>& listed);
-  struct Index;
+  // Reads the column on first use; false when there is nothing to look up.
+  bool Ready(Run& run);
+
   State state_ = State::kPending;
   std::uint16_t column_ = 0;
   ColumnWords words_;
-  std::unique_ptr<Index> index_;
+  std::unique_ptr<ListIndex> index_;
+  std::string line_;  // the line being copied, kept so that its room is reused
 };
 
 // Fills the description buffer with the description of the file's entry in the previous

@@ -8,8 +8,9 @@
 
 #include "core/fatal.h"
 #include "core/run.h"
+#include "filelist/list_columns.h"
 #include "filelist/list_guard.h"
-#include "filelist/previous_list.h"
+#include "filelist/list_line.h"
 #include "index/template.h"
 #include "index/template_format.h"
 #include "platform/os.h"
@@ -46,10 +47,6 @@ bool ForeignPageExists(const std::string& page_path) {
   if (!reader.ReadPiece(first, sizeof first)) first[0] = '\0';
   reader.Close();
   return std::strcmp(first, kMarkerLine) != 0;
-}
-
-bool IsEntryLine(const std::string& line) {
-  return !line.empty() && static_cast<unsigned char>(line[0]) > 32;
 }
 
 class IndexWriter {
@@ -141,24 +138,21 @@ class IndexWriter {
 
 }  // namespace
 
-std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, LineReader& list,
+std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReader& list,
                                 std::uint16_t column, char index_cp, TextWriter& page) {
   std::optional<DosCodePage> utf8_from;
   if (index_cp == 'U') utf8_from = DosCodePage::k866;
   if (index_cp == 'I') utf8_from = DosCodePage::k437;
   IndexWriter writer(html_template, column, utf8_from, page);
   std::string line;
-  // Whole physical lines: a long description line stays one line instead of pieces that would
-  // look like entries of their own.
-  while (list.ReadLine(line)) {
-    // The helpers work on C strings; a NUL byte ends the line for them.
-    line.resize(std::strlen(line.c_str()));
-    // Before the code table, which would turn ESC into a blank and leave "[1;33m" behind.
+  while (list.Next(line)) {
+    // A NUL byte ends the whole line, its line end too.
+    EndAtZero(line, ZeroByte::kEndsLine);
+    // Before the code table, which would turn ESC into a blank and leave "[1;33m" behind, and
+    // before the tabs, whose stops the escapes would move.
     StripAnsiEscapes(line);
     if (index_cp == 'W') TranslateBytes(&line[0], kCodeTable866To1251);
-    ExpandTabs(line);
-    RemoveCarriageReturns(&line[0]);
-    line.resize(std::strlen(line.c_str()));
+    CleanListLine(line, ZeroByte::kEndsLine);
     writer.Line(line);
   }
   return writer.Finish();
@@ -217,7 +211,7 @@ void RunIndexMode(Run& run) {
   // Twice, so that a template can put the area's name in the title and in the heading.
   page.Write(FormatTemplate(html_template.sections[0], {dir_name, dir_name}));
 
-  LineReader list;
+  ListLineReader list;
   if (!list.Open(settings.bbs_file, FileMode::kBytes)) {
     page.Close();
     if (replacing) platform::DiscardReplacement(replacement);
