@@ -120,6 +120,7 @@ void PrintHelp(const std::string& program, const std::string& lookup) {
       " archives:    ARCHIVE UNPACKER PACKER EXTRACT ADD ALTDIZ BUILTINREAD WORKERS TIMELIMIT"
       " HIDESTDOUT TMPDIR\n"
       " desc. files: F_EXT F_SIZE F_SEEK F_BEGIN F_END F_CP TERMINATOR\n"
+      " tickets:     TICFILES TICDIR TICFIRST\n"
       " index page:  INDEX_CP\n"
       " runs:        REPORTFILE DIZCACHE LOCKWAIT\n",
       stdout);

@@ -61,6 +61,11 @@ struct Settings {
   std::optional<std::vector<std::string>> except_patterns;
   std::vector<std::string> alt_diz{"file_id.diz"};
   std::vector<Terminator> terminators;
+  // FidoNet tickets give descriptions: those in tic_dir ("" : the area itself), read before
+  // the archive's file_id.diz when tic_first.
+  bool tic_files = false;
+  std::string tic_dir;
+  bool tic_first = false;
 
   // Run-mode flags from the command line.
   bool add_flag = false;

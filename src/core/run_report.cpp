@@ -6,7 +6,7 @@ namespace lomarix {
 
 namespace {
 
-const char* const kSourceWords[] = {"archive", "description-file", "old-list", "none"};
+const char* const kSourceWords[] = {"archive", "description-file", "old-list", "none", "tic"};
 
 void AddLine(std::string& text, const char* key, const std::string& value) {
   text += key;
@@ -77,7 +77,9 @@ void RunReport::FileListed(const std::string& name, DescriptionSource source) {
   std::size_t index = static_cast<std::size_t>(source);
   ++totals_.by_source[index];
   std::string value = ReportField(name) + " " + kSourceWords[index];
-  if (source == DescriptionSource::kArchive) value += " " + ReportField(member_);
+  if (source == DescriptionSource::kArchive || source == DescriptionSource::kTic) {
+    value += " " + ReportField(member_);
+  }
   AddLine(text_, "file", value);
   text_ += pending_;
   pending_.clear();
@@ -107,6 +109,9 @@ const std::string& RunReport::Finish() {
   AddTotal(text_, "files", listed);
   AddTotal(text_, "dized", listed - none);
   for (std::size_t i = 0; i < 4; ++i) AddTotal(text_, kSourceWords[i], totals_.by_source[i]);
+  // Only where tickets gave descriptions, so that reports without them read as before.
+  std::size_t tic = totals_.by_source[static_cast<std::size_t>(DescriptionSource::kTic)];
+  if (tic != 0) AddTotal(text_, "tic", tic);
   AddTotal(text_, "archiver-error", totals_.archiver_errors);
   AddTotal(text_, "time-limit", totals_.time_limits);
   AddTotal(text_, "skipped", totals_.skipped);

@@ -12,7 +12,8 @@ namespace lomarix {
 // report that a run may replace.
 constexpr char kReportFirstWords[] = "lomarix report ";
 
-enum class DescriptionSource { kArchive, kDescriptionFile, kOldList, kNone };
+// kTic last: the totals of the older sources keep their places.
+enum class DescriptionSource { kArchive, kDescriptionFile, kOldList, kNone, kTic };
 
 class RunReport {
  public:
@@ -20,7 +21,7 @@ class RunReport {
   void Begin(const std::string& area, const std::string& list, const std::string& old_list);
   bool enabled() const { return enabled_; }
 
-  // The archive member that gave the description of the file being listed.
+  // The archive member (or the ticket) that gave the description of the file being listed.
   void NoteMember(const std::string& member);
   // Notes for the file being listed; they follow its own line.
   void ArchiverError(const std::string& archive, const std::string& member,
@@ -41,7 +42,7 @@ class RunReport {
 
  private:
   struct Totals {
-    std::size_t by_source[4] = {};
+    std::size_t by_source[5] = {};
     std::size_t archiver_errors = 0;
     std::size_t time_limits = 0;
     std::size_t skipped = 0;

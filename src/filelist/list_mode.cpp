@@ -16,6 +16,7 @@
 #include "filelist/list_writer.h"
 #include "filelist/previous_list.h"
 #include "filelist/scanner.h"
+#include "filelist/tic_tickets.h"
 #include "platform/os.h"
 #include "util/paths.h"
 #include "util/text_file.h"
@@ -178,7 +179,16 @@ void RunListMode(Run& run, ListDirectory list_dir) {
   // up relative to the open directory.
   platform::OpenDirectory area(run.start_dir);
   ArchiveStep archives(run.settings, run.formats, run.start_dir, &area, run.report);
-  bool area_read = WriteList(run, plan, list_dir, EntrySources{&area, &archives});
+  TicTickets tickets;
+  bool with_tickets = run.settings.tic_files;
+  if (with_tickets) {
+    const std::string& dir = run.settings.tic_dir;
+    tickets.Load(dir.empty() ? run.start_dir
+                 : IsAbsolutePath(dir) ? dir
+                                       : run.start_dir + "/" + dir);
+  }
+  bool area_read =
+      WriteList(run, plan, list_dir, EntrySources{&area, &archives, with_tickets ? &tickets : nullptr});
   EndRun(run, plan, archives, area_read);
 }
 

@@ -7,6 +7,7 @@
 #include "archive/archive_step.h"
 #include "archive/description_file.h"
 #include "filelist/previous_list.h"
+#include "filelist/tic_tickets.h"
 #include "platform/os.h"
 #include "util/code_tables.h"
 #include "util/text_lines.h"
@@ -152,7 +153,21 @@ void WriteListEntry(Run& run, const EntrySources& sources, const std::string& na
   std::uint8_t format = run.formats.Find(name);
   bool written = false;
   DescriptionSource source = DescriptionSource::kNone;
-  if (format != kNoFormat) {
+  // The file's ticket, before or after the file's own description as TICFIRST says.
+  auto from_ticket = [&] {
+    if (written || sources.tickets == nullptr) return;
+    std::string ticket;
+    std::size_t count = sources.tickets->Describe(name, run.description, ticket);
+    if (count == 0) return;
+    run.report.NoteMember(ticket);
+    WriteDescription(run, count);
+    std::fputs("Tic", stdout);
+    ++run.counters.dized;
+    written = true;
+    source = DescriptionSource::kTic;
+  };
+  if (settings.tic_first) from_ticket();
+  if (!written && format != kNoFormat) {
     std::size_t count =
         DescriptionFromFormat(run, sources.archives, name, run.formats.entries[format]);
     if (count != 0) {
@@ -165,6 +180,7 @@ void WriteListEntry(Run& run, const EntrySources& sources, const std::string& na
                    : DescriptionSource::kDescriptionFile;
     }
   }
+  from_ticket();
   if (!written) {
     std::size_t count = DescriptionFromPreviousList(run, name);
     if (count != 0) {

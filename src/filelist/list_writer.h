@@ -8,6 +8,7 @@
 namespace lomarix {
 
 class ArchiveStep;
+class TicTickets;
 struct Run;
 namespace platform {
 class OpenDirectory;
@@ -19,10 +20,12 @@ struct DescriptionBuffer;
 // Clamps an ALLIGN above 100 to 14 and computes the columns.
 ColumnLayout ComputeColumnLayout(Settings& settings);
 // Where an entry's facts and description come from besides the run: the open area (none: the
-// file is looked up by its path) and the archive step (none: no archive is read).
+// file is looked up by its path), the archive step (none: no archive is read) and the
+// tickets (none: no ticket is read).
 struct EntrySources {
   const platform::OpenDirectory* area = nullptr;
   ArchiveStep* archives = nullptr;
+  const TicTickets* tickets = nullptr;
 };
 // Writes the entry for a file of the working directory to the list and a progress line to
 // the console.
