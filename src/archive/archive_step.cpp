@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/archive_workers.h"
+#include "archive/why_nothing.h"
 #include "core/run_report.h"
 #include "util/paths.h"
 
@@ -177,6 +178,12 @@ ArchiveOutcome ArchiveStep::Read(const std::string& name, DescriptionBuffer& tex
 void ArchiveStep::Tell(const std::string& name, const ArchiveRead& read) {
   switch (read.outcome) {
     case ArchiveOutcome::kNothing:
+      // Looked into only for the report: it costs a listing of the archive.
+      if (report_.enabled()) {
+        const FormatEntry& entry = formats_.entries[formats_.Find(name)];
+        report_.GaveNothing(name, WhyNothing(PathIn(start_dir_, name), entry.extension,
+                                             DescriptionMembers(settings_, name)));
+      }
       break;
     case ArchiveOutcome::kDescribed:
       report_.NoteMember(read.member);

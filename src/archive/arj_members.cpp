@@ -107,6 +107,9 @@ MemberList ListFrom(Source& source) {
     if (!main_seen) {
       if (basic[6] != kFileTypeMain) return list;
       main_seen = true;
+      // An ARJ archive from here on, read to its end or not.
+      list.recognised = true;
+      list.family = "arj";
       continue;
     }
     ArchiveMember member;

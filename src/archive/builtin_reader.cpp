@@ -437,7 +437,7 @@ const char* FamilyOf(int format) {
 
 MemberList ListArchiveMembers(const std::string& archive_path) {
   MemberList list = ListArjMembers(archive_path);
-  if (list.status == ListStatus::kListed) return list;
+  if (list.status == ListStatus::kListed || list.recognised) return list;
   // The extension's format first, as for a member read: bidding all of them costs more than
   // the whole listing.
   const FormatGuess* guess = GuessFromName(archive_path);
@@ -464,10 +464,14 @@ MemberList ListArchiveMembers(const std::string& archive_path) {
       list.members.push_back(std::move(member));
     }
     // Only an archive read to its end counts: encrypted headers or damage leave it unknown.
-    if (got == ARCHIVE_EOF) {
-      list.status = ListStatus::kListed;
-      list.family = FamilyOf(archive_format(a));
-    }
+    if (got == ARCHIVE_EOF) list.status = ListStatus::kListed;
+    list.recognised = true;
+    list.family = FamilyOf(archive_format(a));
+    // libarchive says so only in its message when a 7z archive's headers are encrypted.
+    const char* error = archive_error_string(a);
+    list.encrypted_headers = got != ARCHIVE_EOF && list.members.empty() &&
+                             (archive_read_has_encrypted_entries(a) > 0 ||
+                              (error != nullptr && std::strstr(error, "encrypted") != nullptr));
     archive_read_free(a);
     return list;
   }

@@ -75,8 +75,10 @@ enum class ListStatus {
 };
 struct MemberList {
   ListStatus status = ListStatus::kUnavailable;
-  std::string family;  // "zip", "7z", "lha", "rar", "arj" or "other"
-  std::vector<ArchiveMember> members;
+  std::string family;  // "zip", "7z", "lha", "rar", "arj" or "other"; also when kUnreadable
+  std::vector<ArchiveMember> members;  // those read, also before damage ended the listing
+  bool recognised = false;         // some format took the archive, whether or not it was read
+  bool encrypted_headers = false;  // kUnreadable because the headers themselves are encrypted
 };
 
 // Lists with libarchive, and ARJ archives (which libarchive does not read) by their headers.

@@ -7,6 +7,8 @@ namespace lomarix {
 namespace {
 
 const char* const kSourceWords[] = {"archive", "description-file", "old-list", "none", "tic"};
+const char* const kNothingWords[kNothingReasons] = {
+    "no-member", "empty-member", "encrypted", "damaged", "wrong-format", "too-large", "unknown"};
 
 void AddLine(std::string& text, const char* key, const std::string& value) {
   text += key;
@@ -66,6 +68,13 @@ void RunReport::TimeLimit(const std::string& archive, const std::string& member,
               std::to_string(seconds));
 }
 
+void RunReport::GaveNothing(const std::string& archive, NothingReason reason) {
+  if (!enabled_) return;
+  std::size_t index = static_cast<std::size_t>(reason);
+  ++totals_.nothing[index];
+  AddLine(pending_, "nothing", ReportField(archive) + " " + kNothingWords[index]);
+}
+
 void RunReport::Unreadable(const std::string& name) {
   if (!enabled_) return;
   ++totals_.unreadable;
@@ -114,6 +123,9 @@ const std::string& RunReport::Finish() {
   if (tic != 0) AddTotal(text_, "tic", tic);
   AddTotal(text_, "archiver-error", totals_.archiver_errors);
   AddTotal(text_, "time-limit", totals_.time_limits);
+  for (std::size_t i = 0; i < kNothingReasons; ++i) {
+    AddTotal(text_, kNothingWords[i], totals_.nothing[i]);
+  }
   AddTotal(text_, "skipped", totals_.skipped);
   AddTotal(text_, "dropped", totals_.dropped);
   AddTotal(text_, "unreadable", totals_.unreadable);

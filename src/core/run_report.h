@@ -15,6 +15,18 @@ constexpr char kReportFirstWords[] = "lomarix report ";
 // kTic last: the totals of the older sources keep their places.
 enum class DescriptionSource { kArchive, kDescriptionFile, kOldList, kNone, kTic };
 
+// Why an archive gave no description, beside an archiver error and a time limit.
+enum class NothingReason {
+  kNoMember,     // it holds none of the description members
+  kEmptyMember,  // it holds one, which gave no text
+  kEncrypted,    // the member, or the archive's headers, are encrypted
+  kDamaged,      // of its format, but damaged or cut before the member
+  kWrongFormat,  // no archive of its extension's format
+  kTooLarge,     // the member is larger than an unpacker may write
+  kUnknown,      // this build cannot look into archives of its kind
+};
+constexpr std::size_t kNothingReasons = 7;
+
 class RunReport {
  public:
   // Turns the report on; until then every note is dropped at once.
@@ -28,6 +40,8 @@ class RunReport {
                      const std::string& program);
   void TimeLimit(const std::string& archive, const std::string& member, const std::string& program,
                  unsigned seconds);
+  // The archive being listed gave no description, for this reason.
+  void GaveNothing(const std::string& archive, NothingReason reason);
   // The file being listed could not be opened: listed with size 0.
   void Unreadable(const std::string& name);
   void FileListed(const std::string& name, DescriptionSource source);
@@ -45,6 +59,7 @@ class RunReport {
     std::size_t by_source[5] = {};
     std::size_t archiver_errors = 0;
     std::size_t time_limits = 0;
+    std::size_t nothing[kNothingReasons] = {};
     std::size_t skipped = 0;
     std::size_t dropped = 0;
     std::size_t unreadable = 0;

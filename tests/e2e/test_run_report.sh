@@ -72,6 +72,13 @@ total old-list 8
 total none 1
 total archiver-error 1
 total time-limit 0
+total no-member 0
+total empty-member 0
+total encrypted 0
+total damaged 0
+total wrong-format 0
+total too-large 0
+total unknown 0
 total skipped 2
 total dropped 123
 total unreadable 0

@@ -42,6 +42,10 @@ TEST(RunReport, NotesFollowTheirFileAndTotalsCountThem) {
   report.FileListed("BAD.ARJ", DescriptionSource::kOldList);
   report.TimeLimit("SLOW.ARJ", "file_id.diz", "/usr/bin/7z", 60);
   report.FileListed("SLOW.ARJ", DescriptionSource::kNone);
+  report.GaveNothing("LOCKED.ZIP", NothingReason::kEncrypted);
+  report.FileListed("LOCKED.ZIP", DescriptionSource::kNone);
+  report.GaveNothing("CUT.ZIP", NothingReason::kDamaged);
+  report.FileListed("CUT.ZIP", DescriptionSource::kOldList);
   report.Skipped("a very long name.zip", "long-name");
   report.FileListed("INFO.NFO", DescriptionSource::kDescriptionFile);
   // A member noted for one file is not carried to the next.
@@ -58,26 +62,38 @@ TEST(RunReport, NotesFollowTheirFileAndTotalsCountThem) {
       "archiver-error BAD.ARJ file_id.diz /usr/bin/7zz\n"
       "file SLOW.ARJ none\n"
       "time-limit SLOW.ARJ file_id.diz /usr/bin/7z 60\n"
+      "file LOCKED.ZIP none\n"
+      "nothing LOCKED.ZIP encrypted\n"
+      "file CUT.ZIP old-list\n"
+      "nothing CUT.ZIP damaged\n"
       "skipped a\\x20very\\x20long\\x20name.zip long-name\n"
       "file INFO.NFO description-file\n"
       "file PLAIN.BIN none\n"
       "unreadable PLAIN.BIN\n"
       "dropped OLD.ZIP gone OLD.ZIP\\x20\\x20An\\x20old\\x5cgame\\x0d\\x0a"
       "\\x20\\x20for\\x20DOS\\x0d\\x0a\n"
-      "total files 5\n"
-      "total dized 3\n"
+      "total files 7\n"
+      "total dized 4\n"
       "total archive 1\n"
       "total description-file 1\n"
-      "total old-list 1\n"
-      "total none 2\n"
+      "total old-list 2\n"
+      "total none 3\n"
       "total archiver-error 1\n"
       "total time-limit 1\n"
+      "total no-member 0\n"
+      "total empty-member 0\n"
+      "total encrypted 1\n"
+      "total damaged 1\n"
+      "total wrong-format 0\n"
+      "total too-large 0\n"
+      "total unknown 0\n"
       "total skipped 1\n"
       "total dropped 1\n"
       "total unreadable 1\n"
       "end\n",
       report.Finish());
-  EXPECT_EQ((std::vector<std::string>{"GAME.ZIP", "BAD.ARJ", "SLOW.ARJ", "INFO.NFO", "PLAIN.BIN"}),
+  EXPECT_EQ((std::vector<std::string>{"GAME.ZIP", "BAD.ARJ", "SLOW.ARJ", "LOCKED.ZIP", "CUT.ZIP",
+                                      "INFO.NFO", "PLAIN.BIN"}),
             report.listed());
 }
 
