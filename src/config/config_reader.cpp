@@ -182,6 +182,8 @@ constexpr Key kKeys[] = {
     {"TICFILES=", kWordKey, Kind::kYesOrNo, kRefused, 0, kAny, kRun, &Settings::tic_files},
     {"TICDIR=", kWordKey, Kind::kPath, kLeaves, 0, kAny, kRun, &Settings::tic_dir},
     {"TICFIRST=", kWordKey, Kind::kYesOrNo, kRefused, 0, kAny, kRun, &Settings::tic_first},
+    {"OLDLISTFIRST=", kWordKey, Kind::kYesOrNo, kRefused, 0, kAny, kRun,
+     &Settings::old_list_first},
     {"WORKERS=", kWordKey, Kind::kBoundedNumber, kRefused, 1, 64, kRun, &Settings::workers},
     // Anything else would either never stop a hung archiver or stop every one.
     {"TIMELIMIT=", kWordKey, Kind::kBoundedNumber, kRefused, 1, kMaxTimeLimit, kRun,

@@ -66,6 +66,9 @@ struct Settings {
   bool tic_files = false;
   std::string tic_dir;
   bool tic_first = false;
+  // A file that the previous list describes keeps that description; its archive or
+  // description file is not read.
+  bool old_list_first = false;
 
   // Run-mode flags from the command line.
   bool add_flag = false;

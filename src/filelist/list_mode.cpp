@@ -89,7 +89,11 @@ bool WriteList(Run& run, const ListPlan& plan, ListDirectory& list_dir,
       }
       if (!cache_name.empty() && next == cache_name) continue;
       if (!report_name.empty() && next == report_name) continue;
-      if (NameFitsList(next)) archives.Ahead(next);
+      // An archive that keeps its old description is not read, by a worker either.
+      if (NameFitsList(next) &&
+          !(run.settings.old_list_first && DescriptionFromPreviousList(run, next) != 0)) {
+        archives.Ahead(next);
+      }
       ExpectPreviousListLookup(run, next);
       ahead.push_back(next);
     }

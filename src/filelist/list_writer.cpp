@@ -166,6 +166,18 @@ void WriteListEntry(Run& run, const EntrySources& sources, const std::string& na
     written = true;
     source = DescriptionSource::kTic;
   };
+  // The old list's description, where it wins over everything the file itself gives.
+  auto from_old_list = [&] {
+    if (written) return;
+    std::size_t count = DescriptionFromPreviousList(run, name);
+    if (count == 0) return;
+    WriteDescription(run, count);
+    std::fputs("Old", stdout);
+    ++run.counters.dized;
+    written = true;
+    source = DescriptionSource::kOldList;
+  };
+  if (settings.old_list_first) from_old_list();
   if (settings.tic_first) from_ticket();
   if (!written && format != kNoFormat) {
     std::size_t count =
@@ -181,16 +193,7 @@ void WriteListEntry(Run& run, const EntrySources& sources, const std::string& na
     }
   }
   from_ticket();
-  if (!written) {
-    std::size_t count = DescriptionFromPreviousList(run, name);
-    if (count != 0) {
-      WriteDescription(run, count);
-      std::fputs("Old", stdout);
-      ++run.counters.dized;
-      written = true;
-      source = DescriptionSource::kOldList;
-    }
-  }
+  from_old_list();
   if (!written) list.Write("\n", 1);
   std::fputs("\n", stdout);
   run.report.FileListed(name, source);
