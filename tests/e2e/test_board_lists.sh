@@ -225,6 +225,22 @@ cut The board's database $DB cannot be used (
 missing The board's database $DB is missing; it is made
 CASES
 
+# --- Boards written to other places from one database, at once: SQLite's transactions keep
+# them apart, neither finds it damaged, both write the same lists.
+for out in one two three; do mkdir -p "$WORK/$out"; done
+pids=()
+for out in one two three; do
+  "$BIN/lomarix-board" --now="$((T1 + DAY))" --duplicates --output "$WORK/$out" --db "$DB" "$BOARD/areas" \
+    >"$WORK/$out.stdout" 2>&1 &
+  pids+=($!)
+done
+for n in 0 1 2; do wait "${pids[$n]}" || fail "board run $n at once with others: exit code $?"; done
+for out in one two three; do
+  grep -q "database" "$WORK/$out.stdout" && fail "$out: $(grep database "$WORK/$out.stdout")"
+  expect_same_file "$BOARD/ALLFILES.TXT" "$WORK/$out/ALLFILES.TXT"
+  expect_same_file "$BOARD/NEWFILES.TXT" "$WORK/$out/NEWFILES.TXT"
+done
+
 # --- Another board run holds the lock: nothing is written.
 cp "$BOARD/ALLFILES.TXT" "$WORK/all.before"
 exec 9>"$BOARD/.lomarix-board.lock"
