@@ -178,12 +178,12 @@ constexpr Key kKeys[] = {
     {"ALLIGN=", kWordKey, Kind::kNumber, kLeaves, 0, kAny, kRun, &Settings::allign},
     // A new key, so no old file holds a loose spelling of it.
     {"BUILTINREAD=", kWordKey, Kind::kYesOrNo, kRefused, 0, kAny, kRun, &Settings::builtin_read},
-    // One reads the archives one after the other, as the program always did.
     {"TICFILES=", kWordKey, Kind::kYesOrNo, kRefused, 0, kAny, kRun, &Settings::tic_files},
     {"TICDIR=", kWordKey, Kind::kPath, kLeaves, 0, kAny, kRun, &Settings::tic_dir},
     {"TICFIRST=", kWordKey, Kind::kYesOrNo, kRefused, 0, kAny, kRun, &Settings::tic_first},
     {"OLDLISTFIRST=", kWordKey, Kind::kYesOrNo, kRefused, 0, kAny, kRun,
      &Settings::old_list_first},
+    // One reads the archives one after the other, as the program always did.
     {"WORKERS=", kWordKey, Kind::kBoundedNumber, kRefused, 1, 64, kRun, &Settings::workers},
     // Anything else would either never stop a hung archiver or stop every one.
     {"TIMELIMIT=", kWordKey, Kind::kBoundedNumber, kRefused, 1, kMaxTimeLimit, kRun,
