@@ -112,6 +112,7 @@ make_bin() {
   mkdir -p "$dir"
   cp "$program" "$dir/lomarix"
   cp "$root/lomarix.htm" "$dir/lomarix.htm"
+  cp "$root/lomarix-utf8.htm" "$dir/lomarix-utf8.htm"
   cp "$shipped" "$dir/lomarix.cfg"
   for kv in "$@"; do
     key=${kv%%=*}

@@ -10,6 +10,7 @@
 
 #include "filelist/list_line.h"
 #include "fuzz_support.h"
+#include "config/settings.h"
 #include "index/index_mode.h"
 #include "index/template.h"
 #include "util/text_file.h"
@@ -48,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A fresh page each time, so that a long run does not fill the disk.
   TextWriter page;
   if (!page.Create(fuzz::ScratchDir() + "index.htm")) return 0;
-  const char index_cp = (flags & 1) != 0 ? 'W' : "NUIN"[(flags >> 3) & 3];
-  WriteIndexEntries(html_template, list, column, index_cp, page);
+  Settings settings;
+  settings.index_cp = (flags & 1) != 0 ? 'W' : "NUIA"[(flags >> 3) & 3];
+  settings.index_colors = (flags & 0x20) == 0;
+  settings.index_tie_cp = (flags & 0x40) != 0 ? 'U' : 'I';
+  WriteIndexEntries(html_template, list, column, settings, page);
   page.Close();
   return 0;
 }

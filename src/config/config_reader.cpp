@@ -171,6 +171,10 @@ constexpr Key kKeys[] = {
     {"USERSTRING=", kWordKey, Kind::kWord, kLeaves, 0, kMaxShortText, kRun, &Settings::user_string},
     {"SORTFILES=", kWordKey, Kind::kYes, kRefused, 0, kAny, kRun, &Settings::sort_files},
     {"INDEX_CP=", kWordKey, Kind::kLetter, kRefused, 0, kAny, kRun, &Settings::index_cp},
+    {"INDEX_TIE_CP=", kWordKey, Kind::kLetter, kRefused, 0, kAny, kRun, &Settings::index_tie_cp},
+    {"INDEX_COLORS=", kWordKey, Kind::kYesOrNo, kRefused, 0, kAny, kRun,
+     &Settings::index_colors},
+    {"TEMPLATE=", kWordKey, Kind::kPath, kRefused, 0, kAny, kRun, &Settings::template_file},
     {"DIZLEFT=", kWordKey, Kind::kYes, kRefused, 0, kAny, kRun, &Settings::diz_left},
     // The backup stays for any letter but N.
     {"CREATEBAKDESC=", kWordKey, Kind::kUnlessNo, kRefused, 0, kAny, kRun,

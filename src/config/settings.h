@@ -51,6 +51,13 @@ struct Settings {
   // The backup of the previous list is kept at the end of the run.
   bool create_bak_desc = false;
   char index_cp = 'W';
+  // The page of a description that INDEX_CP=A cannot place by its bytes: I (437) or U (866).
+  char index_tie_cp = 'I';
+  // The UTF-8 pages show colour codes as colours; off, they are dropped.
+  bool index_colors = true;
+  // The page's template; relative to the configuration file's directory. Empty: the
+  // configuration's path with ".htm".
+  std::string template_file;
   std::uint16_t allign = 0;
   // Seconds an unpacker or packer may run before its process group is killed.
   unsigned time_limit = 60;

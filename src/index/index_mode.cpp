@@ -11,8 +11,10 @@
 #include "filelist/list_columns.h"
 #include "filelist/list_guard.h"
 #include "filelist/list_line.h"
+#include "index/page_text.h"
 #include "index/template.h"
 #include "index/template_format.h"
+#include "index/utf8_index.h"
 #include "platform/os.h"
 #include "util/code_tables.h"
 #include "util/paths.h"
@@ -49,16 +51,24 @@ bool ForeignPageExists(const std::string& page_path) {
   return std::strcmp(first, kMarkerLine) != 0;
 }
 
+// The entry's name as its link: the list's bytes up to the first blank, percent-encoded.
+std::string LinkOf(const std::string& line) {
+  std::size_t end = 0;
+  while (end < line.size() && end < kMaxNameOrColumnText && AboveBlank(line[end])) ++end;
+  return PercentEncodeSegment(line.substr(0, end));
+}
+
 class IndexWriter {
  public:
   IndexWriter(const HtmlTemplate& html_template, std::uint16_t column,
               std::optional<DosCodePage> utf8_from, TextWriter& page)
       : sections_(html_template.sections), column_(column), utf8_from_(utf8_from), page_(page) {}
 
-  void Line(const std::string& line) {
+  // `link` is the entry's name as its link, made from the list's own bytes.
+  void Line(const std::string& line, const std::string& link) {
     if (IsEntryLine(line)) {
       if (open_) FinishEntry();
-      StartEntry(line);
+      StartEntry(line, link);
     } else if (!open_) {
       return;
     }
@@ -76,14 +86,14 @@ class IndexWriter {
     page_.Write(FormatTemplate(sections_[section], values, utf8_from_));
   }
 
-  void StartEntry(const std::string& line) {
+  void StartEntry(const std::string& line, const std::string& link) {
     std::size_t name_end = 0;
     while (name_end < line.size() &&
            name_end<kMaxNameOrColumnText&& static_cast<unsigned char>(line[name_end])> 32) {
       ++name_end;
     }
     std::string name = line.substr(0, name_end);
-    Write(1, {name, name, "", ""});
+    Write(1, {link, name, "", ""});
     open_ = true;
     description_line_ = 1;
     description_chars_ = 0;
@@ -139,21 +149,35 @@ class IndexWriter {
 }  // namespace
 
 std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReader& list,
-                                std::uint16_t column, char index_cp, TextWriter& page) {
-  std::optional<DosCodePage> utf8_from;
-  if (index_cp == 'U') utf8_from = DosCodePage::k866;
-  if (index_cp == 'I') utf8_from = DosCodePage::k437;
-  IndexWriter writer(html_template, column, utf8_from, page);
+                                std::uint16_t column, const Settings& settings,
+                                TextWriter& page) {
+  char index_cp = settings.index_cp;
+  if (index_cp == 'U' || index_cp == 'I' || index_cp == 'A') {
+    Utf8PageOptions options;
+    options.guess = index_cp == 'A';
+    char page_of = index_cp == 'A' ? settings.index_tie_cp : index_cp;
+    options.page = page_of == 'U' ? DosCodePage::k866 : DosCodePage::k437;
+    options.colours = settings.index_colors;
+    Utf8IndexWriter writer(html_template, column, options, page);
+    std::string line;
+    while (list.Next(line)) {
+      EndAtZero(line, ZeroByte::kEndsLine);
+      writer.Line(line);
+    }
+    return writer.Finish();
+  }
+  IndexWriter writer(html_template, column, std::nullopt, page);
   std::string line;
   while (list.Next(line)) {
     // A NUL byte ends the whole line, its line end too.
     EndAtZero(line, ZeroByte::kEndsLine);
+    std::string link = IsEntryLine(line) ? LinkOf(line) : std::string();
     // Before the code table, which would turn ESC into a blank and leave "[1;33m" behind, and
     // before the tabs, whose stops the escapes would move.
     StripAnsiEscapes(line);
     if (index_cp == 'W') TranslateBytes(&line[0], kCodeTable866To1251);
     CleanListLine(line, ZeroByte::kEndsLine);
-    writer.Line(line);
+    writer.Line(line, link);
   }
   return writer.Finish();
 }
@@ -218,7 +242,7 @@ void RunIndexMode(Run& run) {
     ExitOpenError(settings.bbs_file);
   }
   std::uint32_t exported =
-      WriteIndexEntries(html_template, list, column, settings.index_cp, page);
+      WriteIndexEntries(html_template, list, column, settings, page);
   list.Close();
   // A cut page must not be reported as exported, nor replace the old one.
   bool written = page.Close();

@@ -9,14 +9,16 @@ class ListLineReader;
 class TextWriter;
 struct HtmlTemplate;
 struct Run;
+struct Settings;
 
 [[noreturn]] void RunIndexMode(Run& run);
 
 // Writes one page section per entry and description line of the list, then the page end;
 // returns the number of entries exported. `column` is the 0-based description column;
-// `index_cp` is the INDEX_CP letter: W code page 866 to 1251, U 866 to UTF-8, I 437 to UTF-8,
-// anything else the list's bytes as they are.
+// INDEX_CP tells the page: W code page 866 to 1251, U 866 to UTF-8, I 437 to UTF-8, A UTF-8
+// from each description's own code page, anything else the list's bytes as they are.
 std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReader& list,
-                                std::uint16_t column, char index_cp, TextWriter& page);
+                                std::uint16_t column, const Settings& settings,
+                                TextWriter& page);
 
 }  // namespace lomarix

@@ -38,7 +38,14 @@ void ReadHtmlTemplate(LineReader& reader, HtmlTemplate& html_template) {
 
 int ReadHtmlTemplate(const Run& run, HtmlTemplate& html_template) {
   std::string path = run.config_path;
-  ReplaceExtension(path, ".htm");
+  const std::string& named = run.settings.template_file;
+  if (named.empty()) {
+    ReplaceExtension(path, ".htm");
+  } else if (IsAbsolutePath(named)) {
+    path = named;
+  } else {
+    path = path.substr(0, LastPathComponent(path)) + named;
+  }
   LineReader reader;
   if (!reader.Open(path, FileMode::kText)) {
     std::printf("Error open %s\n", path.c_str());

@@ -20,7 +20,8 @@ struct HtmlTemplate {
 
 // Reads the sections from an open template; what follows section 6 is not read.
 void ReadHtmlTemplate(LineReader& reader, HtmlTemplate& html_template);
-// Reads the template at the program's path with ".htm"; ends the program when it cannot be
+// Reads the template that TEMPLATE= names, relative to the configuration file's directory,
+// else the one at the configuration's path with ".htm"; ends the program when it cannot be
 // opened. Returns 0.
 int ReadHtmlTemplate(const Run& run, HtmlTemplate& html_template);
 

@@ -96,8 +96,34 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
+namespace {
+
+// Escapes each value and converts it from `utf8_from` when set.
+class PlainValues : public ValueRenderer {
+ public:
+  PlainValues(const std::vector<std::string>& values, std::optional<DosCodePage> utf8_from)
+      : values_(values), utf8_from_(utf8_from) {}
+  std::string Render(std::size_t index, std::size_t lead, std::size_t length,
+                     std::size_t trail) const override {
+    std::string value = std::string(lead, ' ') + values_[index].substr(0, length) +
+                        std::string(trail, ' ');
+    return utf8_from_ ? DosToUtf8(HtmlEscape(value), *utf8_from_) : HtmlEscape(value);
+  }
+
+ private:
+  const std::vector<std::string>& values_;
+  const std::optional<DosCodePage> utf8_from_;
+};
+
+}  // namespace
+
 std::string FormatTemplate(const std::string& format, const std::vector<std::string>& values,
                            std::optional<DosCodePage> utf8_from) {
+  return FormatTemplate(format, values, PlainValues(values, utf8_from));
+}
+
+std::string FormatTemplate(const std::string& format, const std::vector<std::string>& values,
+                           const ValueRenderer& renderer) {
   std::string out;
   std::size_t next_value = 0;
   std::size_t i = 0;
@@ -120,15 +146,12 @@ std::string FormatTemplate(const std::string& format, const std::vector<std::str
       continue;
     }
     // Cut and pad the value as the list has it, then escape, so no entity is cut in half.
-    std::string value = values[next_value++];
-    if (conversion.has_precision && value.size() > conversion.precision) {
-      value.resize(conversion.precision);
-    }
-    if (value.size() < conversion.width) {
-      std::string padding(conversion.width - value.size(), ' ');
-      value = conversion.left ? value + padding : padding + value;
-    }
-    out += utf8_from ? DosToUtf8(HtmlEscape(value), *utf8_from) : HtmlEscape(value);
+    std::size_t index = next_value++;
+    std::size_t length = values[index].size();
+    if (conversion.has_precision && length > conversion.precision) length = conversion.precision;
+    std::size_t padding = length < conversion.width ? conversion.width - length : 0;
+    out += renderer.Render(index, conversion.left ? 0 : padding, length,
+                           conversion.left ? padding : 0);
   }
   return out;
 }

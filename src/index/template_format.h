@@ -25,4 +25,19 @@ std::string HtmlEscape(const std::string& text);
 std::string FormatTemplate(const std::string& format, const std::vector<std::string>& values,
                            std::optional<DosCodePage> utf8_from = std::nullopt);
 
+// Makes the page text of a value once its conversion has cut and padded it: `lead` blanks,
+// the first `length` bytes of value `index`, `trail` blanks.
+class ValueRenderer {
+ public:
+  virtual std::string Render(std::size_t index, std::size_t lead, std::size_t length,
+                             std::size_t trail) const = 0;
+
+ protected:
+  ~ValueRenderer() = default;
+};
+
+// The same with each value's page text made by `renderer`; `values` give the lengths.
+std::string FormatTemplate(const std::string& format, const std::vector<std::string>& values,
+                           const ValueRenderer& renderer);
+
 }  // namespace lomarix

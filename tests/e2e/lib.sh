@@ -13,6 +13,8 @@ AREA=$WORK/area
 mkdir -p "$BIN" "$AREA"
 cp "$LOMARIX_BUILT" "$BIN/lomarix"
 cp "$SOURCE_DIR/lomarix.htm" "$BIN/lomarix.htm"
+# The template the shipped configuration names, beside it as installed.
+cp "$SOURCE_DIR/lomarix-utf8.htm" "$BIN/lomarix-utf8.htm"
 
 BANNER=$'\nLomarix v1.7  Filelist generator \nFree software for BBS file areas, made by the Lomarix team\n\n'
 

@@ -1,7 +1,7 @@
 # INDEX_CP and the escaping of list text: names, column texts and description lines are
 # converted from 866 to 1251 with W, to UTF-8 from 866 with U and from 437 with I, and
 # HTML-escaped; the template and the directory name are not converted. Widths count the list's
-# characters, not the UTF-8 bytes. A description line longer than 511 bytes stays one line.
+# characters, not the UTF-8 bytes. A link is the list's own bytes of the name, percent-encoded. A description line longer than 511 bytes stays one line.
 source "$(dirname "$0")/lib.sh" "$@"
 cp "$SOURCE_DIR/tests/e2e/data/index_test.htm" "$BIN/lomarix.htm"
 RUN_DIR=$WORK/$'a&b\x80'
@@ -19,11 +19,11 @@ expected_page() {
   local a=$1 f=$2
   printf '%s' "<!-- Created by Lomarix -->
 H[a&amp;b"$'\x80'"] 100% %d
-B[GAME${a}.ZIP|GAME${a}.ZIP|||%s]
+B[GAME%80.ZIP|GAME${a}.ZIP|||%s]
 D[${a}${f} &lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;q&quot;
 ||]
 F
-B[O&quot;NE.ZIP|O&quot;NE.ZIP|||%s]
+B[O%22NE.ZIP|O&quot;NE.ZIP|||%s]
 C[12${a} 01-02-93  |||]
 D[It&#39;s
 ||]

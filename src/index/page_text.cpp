@@ -1,0 +1,253 @@
+#include "index/page_text.h"
+
+#include "index/template_format.h"
+
+namespace lomarix {
+
+namespace {
+
+bool IsUnreserved(unsigned char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+         (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values above
+// U+10FFFF); `multibyte` tells whether it holds any sequence of more than one byte.
+bool IsUtf8(const std::string& bytes, bool& multibyte) {
+  multibyte = false;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length;
+    unsigned low = 0x80, high = 0xBF;  // bounds of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > bytes.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(bytes[i + k]);
+      unsigned from = k == 1 ? low : 0x80, to = k == 1 ? high : 0xBF;
+      if (next < from || next > to) return false;
+    }
+    multibyte = true;
+    i += length;
+  }
+  return true;
+}
+
+// The letters of code page 866: А-Я а-п (0x80-0xAF), р-я Ё ё (0xE0-0xF1).
+bool IsCyrillicLetter(unsigned char byte) {
+  return (byte >= 0x80 && byte <= 0xAF) || (byte >= 0xE0 && byte <= 0xF1);
+}
+
+bool IsAsciiLetter(unsigned char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+// The class names of the 16 colours; ANSI numbers its colours in another order than DOS.
+constexpr int kAnsiToDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void ApplySgr(const std::string& parameters, ColourState& state) {
+  std::vector<int> numbers{0};
+  for (char c : parameters) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      if (numbers.back() < 1000) numbers.back() = numbers.back() * 10 + (c - '0');
+    } else {
+      return;  // a private or unknown form: not a colour
+    }
+  }
+  state.seen = true;
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    int n = numbers[k];
+    if (n == 0) {
+      state.foreground = 7;
+      state.background = 0;
+      state.bright = false;
+    } else if (n == 1) {
+      state.bright = true;
+    } else if (n == 22) {
+      state.bright = false;
+    } else if (n >= 30 && n <= 37) {
+      state.foreground = kAnsiToDos[n - 30];
+    } else if (n == 39) {
+      state.foreground = 7;
+    } else if (n >= 40 && n <= 47) {
+      state.background = kAnsiToDos[n - 40];
+    } else if (n == 49) {
+      state.background = 0;
+    } else if (n >= 90 && n <= 97) {
+      state.foreground = kAnsiToDos[n - 90] + 8;
+    } else if (n >= 100 && n <= 107) {
+      state.background = kAnsiToDos[n - 100] + 8;
+    } else if (n == 38 || n == 48) {
+      // 256-colour and true-colour forms: their arguments are no SGR numbers of their own.
+      if (k + 1 < numbers.size()) k += numbers[k + 1] == 5 ? 2 : numbers[k + 1] == 2 ? 4 : 1;
+    }
+  }
+}
+
+}  // namespace
+
+std::string PercentEncodeSegment(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (IsUnreserved(byte)) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
+TextCode GuessTextCode(const std::string& bytes, DosCodePage tie) {
+  bool multibyte = false;
+  if (IsUtf8(bytes, multibyte) && multibyte) return TextCode::kUtf8;
+  std::size_t cyrillic = 0, latin = 0, box = 0;
+  auto at = [&](std::size_t i) -> unsigned char {
+    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char byte = at(i);
+    if (byte >= 0xB0 && byte <= 0xDF) {
+      ++box;
+      continue;
+    }
+    if (!IsCyrillicLetter(byte)) continue;
+    unsigned char before = i > 0 ? at(i - 1) : 0, after = at(i + 1);
+    if (IsCyrillicLetter(before) || IsCyrillicLetter(after)) {
+      ++cyrillic;  // a Cyrillic word
+    } else if (IsAsciiLetter(before) || IsAsciiLetter(after) || byte <= 0x9F) {
+      // An accent inside a Latin word, or a letter alone that code page 866 has only as a
+      // capital ("à" as a word).
+      ++latin;
+    }
+  }
+  // Box drawing is alike in both pages, but much of it beside few letters is DOS art, mostly
+  // drawn in 437; a framed Russian text has far more letters than frame.
+  std::size_t for_437 = latin + (box + 3) / 4;
+  if (cyrillic > for_437) return TextCode::k866;
+  if (for_437 > cyrillic) return TextCode::k437;
+  return tie == DosCodePage::k866 ? TextCode::k866 : TextCode::k437;
+}
+
+std::int16_t ColourState::Colour() const {
+  if (!seen) return kNoColour;
+  int shown = foreground | (bright && foreground < 8 ? 8 : 0);
+  return static_cast<std::int16_t>(background << 4 | shown);
+}
+
+void TakeShownText(const std::string& line, std::size_t first_column, bool colours,
+                   ColourState& state, ShownText& out) {
+  constexpr char kEscape = 27;
+  std::size_t column = first_column;
+  std::size_t at = 0;
+  auto in_range = [&](std::size_t i, unsigned low, unsigned high) {
+    if (i >= line.size()) return false;
+    auto byte = static_cast<unsigned char>(line[i]);
+    return byte >= low && byte <= high;
+  };
+  while (at < line.size()) {
+    char c = line[at];
+    if (c == kEscape) {
+      ++at;
+      if (in_range(at, '[', '[')) {
+        std::size_t parameters = ++at;
+        while (in_range(at, 0x30, 0x3F)) ++at;
+        std::size_t parameters_end = at;
+        while (in_range(at, 0x20, 0x2F)) ++at;
+        bool plain = at == parameters_end;
+        if (in_range(at, 0x40, 0x7E)) {
+          if (colours && plain && line[at] == 'm') {
+            ApplySgr(line.substr(parameters, parameters_end - parameters), state);
+          }
+          ++at;
+        }
+      } else if (in_range(at, 0x30, 0x7E)) {
+        ++at;
+      }
+      continue;
+    }
+    if (c == '@' && at + 3 < line.size() && (line[at + 1] == 'X' || line[at + 1] == 'x') &&
+        HexValue(line[at + 2]) >= 0 && HexValue(line[at + 3]) >= 0) {
+      if (colours) {
+        state.seen = true;
+        state.background = HexValue(line[at + 2]) & 7;  // the blink bit is not shown
+        state.foreground = HexValue(line[at + 3]);
+        state.bright = false;
+      }
+      at += 4;
+      continue;
+    }
+    ++at;
+    if (c == '\r') continue;
+    if (c == '\t') {
+      do {
+        out.Append(' ', state.Colour());
+        ++column;
+      } while (column % 8 != 0);
+      continue;
+    }
+    out.Append(c, state.Colour());
+    if (c != '\n') ++column;
+  }
+}
+
+std::string ShownHtml(const ShownText& shown, std::size_t lead, std::size_t length,
+                      std::size_t trail, TextCode code) {
+  std::string out(lead, ' ');
+  std::size_t i = 0;
+  auto convert = [&](const std::string& text) {
+    if (code == TextCode::kUtf8) return HtmlEscape(text);
+    return DosToUtf8(HtmlEscape(text), code == TextCode::k866 ? DosCodePage::k866
+                                                              : DosCodePage::k437);
+  };
+  while (i < length) {
+    std::int16_t colour = shown.colour[i];
+    std::size_t end = i;
+    if (shown.text[i] == '\n') {
+      ++end;
+    } else {
+      while (end < length && shown.colour[end] == colour && shown.text[end] != '\n') ++end;
+    }
+    std::string run = convert(shown.text.substr(i, end - i));
+    if (colour == kNoColour || shown.text[i] == '\n') {
+      out += run;
+    } else {
+      out += "<span class=\"f" + std::to_string(colour & 15) + " b" +
+             std::to_string(colour >> 4) + "\">" + run + "</span>";
+    }
+    i = end;
+  }
+  out.append(trail, ' ');
+  return out;
+}
+
+}  // namespace lomarix

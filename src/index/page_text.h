@@ -1,0 +1,62 @@
+// The list's text as the UTF-8 pages show it: links to the files, the code page of each
+// description, and the colour codes of BBS descriptions as coloured runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "util/code_tables.h"
+
+namespace lomarix {
+
+// The name as one URL path segment: every byte but A-Z a-z 0-9 - . _ ~ as %XX, so that a
+// '#', '?', '%' or blank in a name stays part of it and each byte of the name is the file's.
+std::string PercentEncodeSegment(const std::string& name);
+
+enum class TextCode { kUtf8, k866, k437 };
+
+// The code page of one description: valid UTF-8 that holds a multi-byte sequence is UTF-8;
+// otherwise Cyrillic words (code page 866 letters side by side) weigh against Latin accents
+// beside ASCII letters and box drawing (code page 437), and a tie goes to `tie`.
+TextCode GuessTextCode(const std::string& bytes, DosCodePage tie);
+
+// A colour of the 16 DOS colours: foreground in the low four bits, background in the next
+// four; kNoColour where no colour code has been seen.
+constexpr std::int16_t kNoColour = -1;
+
+// The colour state an entry's codes build up, from line to line.
+struct ColourState {
+  int foreground = 7;
+  int background = 0;
+  bool bright = false;
+  bool seen = false;
+
+  std::int16_t Colour() const;
+};
+
+// Text without its codes, and the colour of each of its bytes.
+struct ShownText {
+  std::string text;
+  std::vector<std::int16_t> colour;
+
+  void Append(char byte, std::int16_t with) {
+    text += byte;
+    colour.push_back(with);
+  }
+};
+
+// Appends `line` to `out` with ANSI escape sequences and PCBoard "@Xbf" codes taken out. SGR
+// colours and PCBoard codes change `state` when `colours` is set; every other sequence, and
+// every code when `colours` is not set, is dropped. Tabs become blanks to the next multiple of
+// eight counted from `first_column`, the column of the line's first byte; CRs are dropped.
+void TakeShownText(const std::string& line, std::size_t first_column, bool colours,
+                   ColourState& state, ShownText& out);
+
+// HTML of `lead` blanks, the first `length` bytes of `shown`, and `trail` blanks: escaped,
+// converted from `code` to UTF-8, each run of one colour in a span of the classes "fN bN".
+std::string ShownHtml(const ShownText& shown, std::size_t lead, std::size_t length,
+                      std::size_t trail, TextCode code);
+
+}  // namespace lomarix

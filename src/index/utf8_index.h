@@ -1,0 +1,56 @@
+// The UTF-8 pages (INDEX_CP U, I and A): each description line keeps its indentation from
+// the description column, colour codes become coloured spans, and with A each description is
+// shown in the code page its bytes tell.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "index/page_text.h"
+
+namespace lomarix {
+
+class TextWriter;
+struct HtmlTemplate;
+
+struct Utf8PageOptions {
+  // For U and I, the one code page of the list; for A, chosen for each description.
+  bool guess = false;
+  DosCodePage page = DosCodePage::k437;  // for A: the page of a tie
+  bool colours = true;
+};
+
+// The index writer of the UTF-8 pages: the same sections as the other pages, an entry's
+// sections written once the entry is complete.
+class Utf8IndexWriter {
+ public:
+  Utf8IndexWriter(const HtmlTemplate& html_template, std::uint16_t column,
+                  const Utf8PageOptions& options, TextWriter& page);
+
+  // One line of the list as read, with its line end.
+  void Line(const std::string& line);
+  // Writes the open entry and the page end; returns the number of entries.
+  std::uint32_t Finish();
+
+ private:
+  void StartEntry(const std::string& line);
+  void DescriptionLine(const std::string& line);
+  void FinishEntry();
+
+  const HtmlTemplate& template_;
+  const std::size_t column_;
+  const Utf8PageOptions options_;
+  TextWriter& page_;
+  bool open_ = false;
+  bool column_text_seen_ = false;
+  std::string link_;
+  std::string name_;
+  std::string column_text_;
+  bool has_column_text_ = false;
+  ColourState colour_;
+  std::vector<ShownText> lines_;
+  std::uint32_t exported_ = 0;
+};
+
+}  // namespace lomarix
