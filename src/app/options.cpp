@@ -121,7 +121,7 @@ void PrintHelp(const std::string& program, const std::string& lookup) {
       " HIDESTDOUT TMPDIR\n"
       " desc. files: F_EXT F_SIZE F_SEEK F_BEGIN F_END F_CP TERMINATOR\n"
       " tickets:     TICFILES TICDIR TICFIRST\n"
-      " index page:  INDEX_CP\n"
+      " index page:  INDEX_CP INDEX_TIE_CP INDEX_COLORS TEMPLATE\n"
       " runs:        REPORTFILE DIZCACHE LOCKWAIT\n",
       stdout);
   std::printf("Configuration: %s\n", lookup.c_str());

@@ -95,7 +95,7 @@ void WalkMembers(const ArchiveWalk& walk, const std::vector<std::string>& member
                  CachedArchive* record, DescriptionBuffer& text, ArchiveRead& read) {
   const Settings& settings = *walk.settings;
   const FormatEntry& entry = walk.formats->entries[walk.format];
-  const std::optional<DosCodePage> page = ListCodePage(settings.index_cp);
+  const std::optional<DosCodePage> page = ListCodePage(settings.index_cp, settings.index_tie_cp);
   const bool in_worker = !walk.worker_root.empty();
   // The member directories a worker made so far; each extraction gets a fresh one.
   std::size_t made = 0;

@@ -13,7 +13,8 @@ std::string ReadAreaListing(const Settings& settings, const BoardArea& area,
                             AreaListing& listing) {
   listing = AreaListing();
   listing.area = area;
-  listing.page = ListCodePage(settings.index_cp);
+  listing.page = ListCodePage(settings.index_cp, settings.index_tie_cp);
+  listing.guess = settings.index_cp == 'A';
   if (!platform::IsDirectory(area.dir)) return "no such directory";
   std::string configured = settings.bbs_file;
   if (configured.empty() || configured[0] != '/') configured = area.dir + "/" + configured;

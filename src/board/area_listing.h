@@ -30,6 +30,9 @@ struct AreaListing {
   BoardArea area;
   std::string list_path;
   std::optional<DosCodePage> page;  // of the list's bytes, from INDEX_CP
+  // INDEX_CP=A: each file's description (and name) in the code page its bytes tell; `page`
+  // is the page of a tie.
+  bool guess = false;
   std::vector<BoardFile> files;
   std::uint64_t total_size = 0;
 };

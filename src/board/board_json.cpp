@@ -4,6 +4,7 @@
 
 #include "board/duplicates.h"
 #include "board/new_files.h"
+#include "index/page_text.h"
 
 namespace lomarix {
 
@@ -37,6 +38,21 @@ std::string AreaText(const std::string& text, const std::optional<DosCodePage>& 
     at += length;
   }
   return text;
+}
+
+// The page of one file's text: the area's, or with INDEX_CP=A the one its bytes tell (none
+// for UTF-8, which is then taken as it is).
+std::optional<DosCodePage> TextPage(const AreaListing& area, const std::string& bytes) {
+  if (!area.guess || !area.page) return area.page;
+  switch (GuessTextCode(bytes, *area.page)) {
+    case TextCode::kUtf8:
+      return std::nullopt;
+    case TextCode::k866:
+      return DosCodePage::k866;
+    case TextCode::k437:
+      break;
+  }
+  return DosCodePage::k437;
 }
 
 void Field(std::string& out, const char* name, const std::string& json, bool comma = true) {
@@ -147,15 +163,18 @@ std::string WriteBoardJson(const BoardJsonInput& input) {
     for (const BoardFile& file : area.files) {
       out += first_file ? "\n      {" : ",\n      {";
       first_file = false;
-      Field(out, "name", JsonString(BoardUtf8(file.name, area.page)));
+      Field(out, "name", JsonString(BoardUtf8(file.name, TextPage(area, file.name))));
       Field(out, "size", file.present ? std::to_string(file.size) : "null");
       Field(out, "date", file.present ? JsonString(IsoTime(file.modified)) : "null");
       Field(out, "first_seen", JsonString(IsoTime(file.first_seen)));
       Field(out, "new", IsNewFile(file.first_seen, input.now, input.days) ? "true" : "false");
       out += "\"description\": [";
+      std::string bytes;
+      for (const std::string& line : file.description) bytes += line + "\n";
+      const std::optional<DosCodePage> page = TextPage(area, bytes);
       for (std::size_t i = 0; i < file.description.size(); ++i) {
         if (i != 0) out += ", ";
-        out += JsonString(BoardUtf8(file.description[i], area.page));
+        out += JsonString(BoardUtf8(file.description[i], page));
       }
       out += "]}";
     }

@@ -79,7 +79,7 @@ std::size_t DescriptionFromFormat(Run& run, ArchiveStep* archives, const std::st
   run.description.line_count = 0;
   if (entry.kind == FormatKind::kDescriptionFile) {
     return ReadDescriptionFile(run.description, run.settings.terminators, StartDirPath(run, name),
-                               &entry, ListCodePage(run.settings.index_cp));
+                               &entry, ListCodePage(run.settings.index_cp, run.settings.index_tie_cp));
   }
   std::size_t bytes = 0;
   if (entry.kind == FormatKind::kArchive && archives != nullptr &&

@@ -109,7 +109,8 @@ std::string DosToUtf8(const std::string& text, DosCodePage page) {
   return out;
 }
 
-std::optional<DosCodePage> ListCodePage(char index_cp) {
+std::optional<DosCodePage> ListCodePage(char index_cp, char tie_cp) {
+  if (index_cp == 'A') index_cp = tie_cp == 'U' ? 'U' : 'I';
   if (index_cp == 'W' || index_cp == 'U') return DosCodePage::k866;
   if (index_cp == 'I') return DosCodePage::k437;
   return std::nullopt;

@@ -19,8 +19,9 @@ enum class DosCodePage { k866, k437 };
 std::string DosToUtf8(const std::string& text, DosCodePage page);
 
 // The code page of a list's bytes as its INDEX_CP letter tells: W and U read the list as
-// code page 866, I as 437; any other letter passes the bytes on unread, so none is known.
-std::optional<DosCodePage> ListCodePage(char index_cp);
+// code page 866, I as 437, A (each description as its bytes tell) as the tie's letter, U or I;
+// any other letter passes the bytes on unread, so none is known.
+std::optional<DosCodePage> ListCodePage(char index_cp, char tie_cp);
 
 // One UTF-16 code unit as a byte of the code page: ASCII as it is, a character of the page's
 // upper half as its byte, anything else (a surrogate, a character the page lacks, or any

@@ -124,6 +124,18 @@ TEST(ConfigReader, SettingLines) {
        [](const Parsed& p) { EXPECT_EQ(std::string(79, 'u'), p.settings.user_string); }},
       {"INDEX_CP takes any letter, upper-cased", "INDEX_CP=iso\n",
        [](const Parsed& p) { EXPECT_EQ('I', p.settings.index_cp); }},
+      {"the index page's keys", "INDEX_TIE_CP=u\nINDEX_COLORS=n\nTEMPLATE=pages\\utf8.htm\n",
+       [](const Parsed& p) {
+         EXPECT_EQ('U', p.settings.index_tie_cp);
+         EXPECT_FALSE(p.settings.index_colors);
+         EXPECT_EQ("pages/utf8.htm", p.settings.template_file);
+       }},
+      {"without them: the tie to 437, colours shown, the template beside", "",
+       [](const Parsed& p) {
+         EXPECT_EQ('I', p.settings.index_tie_cp);
+         EXPECT_TRUE(p.settings.index_colors);
+         EXPECT_EQ("", p.settings.template_file);
+       }},
       {"TIMELIMIT up to a day", "TIMELIMIT=86400\n",
        [](const Parsed& p) { EXPECT_EQ(86400u, p.settings.time_limit); }},
       {"later lines win", "FILESIZE=B\nFILESIZE=K\n",
@@ -250,6 +262,8 @@ TEST(ConfigReader, UnrecognisedLines) {
       {"empty TIMELIMIT", "ARCHIVE=ZIP\nTIMELIMIT=\n", "TIMELIMIT="},
       {"DIZCACHE without a path", "ARCHIVE=ZIP\nDIZCACHE=\n", "DIZCACHE="},
       {"WORKERS of 0", "ARCHIVE=ZIP\nWORKERS=0\n", "WORKERS=0"},
+      {"INDEX_COLORS neither Y nor N", "ARCHIVE=ZIP\nINDEX_COLORS=yes\n", "INDEX_COLORS=yes"},
+      {"TEMPLATE without a path", "ARCHIVE=ZIP\nTEMPLATE=\n", "TEMPLATE="},
       {"WORKERS above 64", "ARCHIVE=ZIP\nWORKERS=65\n", "WORKERS=65"},
       {"WORKERS not a number", "ARCHIVE=ZIP\nWORKERS=4x\n", "WORKERS=4x"},
       {"PACKER before any ARCHIVE", "PACKER=/usr/bin/zip\nARCHIVE=ZIP\n", "PACKER=/usr/bin/zip"},
