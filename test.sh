@@ -9,7 +9,8 @@ cd "$here"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 packages="build-essential cmake pkg-config libarchive-dev libsqlite3-dev libssl-dev googletest libgtest-dev clang libclang-rt-14-dev zip unzip arj
-  p7zip-full lhasa jlha-utils unar tidy chromium mandoc groff lintian dpkg-dev systemd python3-jsonschema"
+  p7zip-full lhasa jlha-utils unar tidy chromium mandoc groff lintian dpkg-dev systemd python3-jsonschema
+  python3-feedparser libxml2-utils"
 missing=$(for p in $packages; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done)
 if [ -n "$missing" ]; then
   $sudo apt-get update -qq

@@ -30,31 +30,6 @@ std::size_t Utf8Sequence(const std::string& text, std::size_t at) {
   return length;
 }
 
-// The areas file's own text: UTF-8 as a Linux editor writes it, else the list's code page.
-std::string AreaText(const std::string& text, const std::optional<DosCodePage>& page) {
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t length = Utf8Sequence(text, at);
-    if (length == 0) return BoardUtf8(text, page);
-    at += length;
-  }
-  return text;
-}
-
-// The page of one file's text: the area's, or with INDEX_CP=A the one its bytes tell (none
-// for UTF-8, which is then taken as it is).
-std::optional<DosCodePage> TextPage(const AreaListing& area, const std::string& bytes) {
-  if (!area.guess || !area.page) return area.page;
-  switch (GuessTextCode(bytes, *area.page)) {
-    case TextCode::kUtf8:
-      return std::nullopt;
-    case TextCode::k866:
-      return DosCodePage::k866;
-    case TextCode::k437:
-      break;
-  }
-  return DosCodePage::k437;
-}
-
 void Field(std::string& out, const char* name, const std::string& json, bool comma = true) {
   out += "\"";
   out += name;
@@ -84,6 +59,31 @@ std::string IsoTime(std::int64_t seconds) {
                 static_cast<long long>(day), static_cast<long long>(rest / 3600),
                 static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
   return text;
+}
+
+// The areas file's own text: UTF-8 as a Linux editor writes it, else the list's code page.
+std::string AreaText(const std::string& text, const std::optional<DosCodePage>& page) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = Utf8Sequence(text, at);
+    if (length == 0) return BoardUtf8(text, page);
+    at += length;
+  }
+  return text;
+}
+
+// The page of one file's text: the area's, or with INDEX_CP=A the one its bytes tell (none
+// for UTF-8, which is then taken as it is).
+std::optional<DosCodePage> TextPage(const AreaListing& area, const std::string& bytes) {
+  if (!area.guess || !area.page) return area.page;
+  switch (GuessTextCode(bytes, *area.page)) {
+    case TextCode::kUtf8:
+      return std::nullopt;
+    case TextCode::k866:
+      return DosCodePage::k866;
+    case TextCode::k437:
+      break;
+  }
+  return DosCodePage::k437;
 }
 
 std::string BoardUtf8(const std::string& text, const std::optional<DosCodePage>& page) {

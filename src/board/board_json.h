@@ -33,6 +33,13 @@ std::string IsoTime(std::int64_t seconds);
 // stays and any other byte above 127 becomes U+FFFD.
 std::string BoardUtf8(const std::string& text, const std::optional<DosCodePage>& page);
 
+// The areas file's own text: UTF-8 as a Linux editor writes it, else the list's code page.
+std::string AreaText(const std::string& text, const std::optional<DosCodePage>& page);
+
+// The page of one file's text: the area's, or with INDEX_CP=A the one its bytes tell (none
+// for UTF-8, which is then taken as it is).
+std::optional<DosCodePage> TextPage(const AreaListing& area, const std::string& bytes);
+
 // The text as a JSON string literal, quotes included.
 std::string JsonString(const std::string& utf8);
 

@@ -7,6 +7,7 @@
 #include "board/area_listing.h"
 #include "board/areas_file.h"
 #include "board/board_json.h"
+#include "board/board_pages.h"
 #include "board/board_text.h"
 #include "board/duplicates.h"
 #include "board/first_seen_db.h"
@@ -30,7 +31,8 @@ const char kUsage[] =
     "Writes the lists of the whole board from the lists of the areas that AREAS_FILE names\n"
     "(one directory a line, optionally followed by a tab, the area's name, a tab and its\n"
     "description): ALLFILES.TXT, NEWFILES.TXT (the files first seen in the last days) and\n"
-    "BOARD.JSON. An area whose list is missing or not complete is left out and named.\n"
+    "BOARD.JSON, and the web pages BOARD.HTM (the areas), NEWFILES.HTM and the Atom feed\n"
+    "NEWFILES.XML. An area whose list is missing or not complete is left out and named.\n"
     "\n"
     "Options:\n"
     "  -o DIR, --output DIR  where the board's files go (default: the areas file's directory)\n"
@@ -42,6 +44,9 @@ const char kUsage[] =
     "  --allfiles NAME       the all-files list (default ALLFILES.TXT)\n"
     "  --newfiles NAME       the new-files list (default NEWFILES.TXT)\n"
     "  --json NAME           the JSON export (default BOARD.JSON)\n"
+    "  --page NAME           the board's web page (default BOARD.HTM)\n"
+    "  --newpage NAME        the new files' web page (default NEWFILES.HTM)\n"
+    "  --feed NAME           the new files' Atom feed (default NEWFILES.XML)\n"
     "  --duplicates          also report the files that stand twice on the board, by name\n"
     "                        and by content, in DUPES.TXT and in the JSON\n"
     "  --dupes NAME          the duplicates report (default DUPES.TXT)\n"
@@ -146,6 +151,12 @@ BoardParse ParseBoardOptions(int argc, char** argv, BoardOptions& options, std::
       options.new_files = value;
     } else if (name == "--json") {
       options.json = value;
+    } else if (name == "--page") {
+      options.page = value;
+    } else if (name == "--newpage") {
+      options.new_page = value;
+    } else if (name == "--feed") {
+      options.feed = value;
     } else if (name == "--dupes") {
       options.dupes = value;
     } else if (arg == "--duplicates") {
@@ -273,6 +284,10 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
   input.days = options.days;
   if (options.duplicates) input.duplicates = &duplicates;
   std::string json = WriteBoardJson(input);
+  BoardPageNames page_names{output, options.new_page, options.feed};
+  std::string board_page = WriteBoardPage(input, page_names);
+  std::string new_page = WriteNewFilesPage(input, page_names);
+  std::string feed = WriteNewFilesFeed(input, page_names);
   std::string dupes;
   if (options.duplicates) dupes = WriteDuplicatesReport(listings, duplicates, all.date);
 
@@ -291,6 +306,9 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
            std::to_string(fresh.bytes) + " bytes first seen in the last " +
            std::to_string(options.days) + " days"},
       {Joined(output, options.json), &json, std::to_string(listings.size()) + " areas"},
+      {Joined(output, options.page), &board_page, std::to_string(listings.size()) + " areas"},
+      {Joined(output, options.new_page), &new_page, std::to_string(fresh.files) + " files"},
+      {Joined(output, options.feed), &feed, std::to_string(fresh.files) + " entries"},
   };
   if (options.duplicates) {
     outputs.push_back(

@@ -16,6 +16,9 @@ struct BoardOptions {
   std::string new_files = "NEWFILES.TXT";
   std::string json = "BOARD.JSON";
   std::string dupes = "DUPES.TXT";
+  std::string page = "BOARD.HTM";
+  std::string new_page = "NEWFILES.HTM";
+  std::string feed = "NEWFILES.XML";
   bool duplicates = false;
   unsigned days = 7;
   unsigned lock_wait = 60;

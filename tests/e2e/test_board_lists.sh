@@ -99,6 +99,12 @@ expect_rc 0
 console_has "The board's database $DB is missing; it is made, and the first-seen times are taken from the files' dates"
 console_has "$BOARD/ALLFILES.TXT: 12 areas,"
 console_has "$BOARD/NEWFILES.TXT: 1 areas, 1 files, 6 bytes first seen in the last 7 days"
+# The nightly job makes the board's web pages and the feed of its new files too.
+console_has "$BOARD/BOARD.HTM: 12 areas"
+console_has "$BOARD/NEWFILES.XML: 1 entries"
+[ "$(grep -c '<entry>' "$BOARD/NEWFILES.XML")" = 1 ] && grep -q '<title>RECENT.TXT in ' "$BOARD/NEWFILES.XML" ||
+  fail "the feed does not hold the new file alone"
+[ "$(grep -c '<tr><td><a href="a[0-9]*/index.htm">' "$BOARD/BOARD.HTM")" = 12 ] || fail "the board page does not link every area"
 # The all-files list: the header, per area its header and its list's bytes, the totals.
 listed() { grep -a -o '^[^ ]*' "$BOARD/$1/files.bbs" | tr -d '"'; }
 area_size() {

@@ -1,0 +1,26 @@
+// The board's web pages beside its lists: a page of the areas, a page of the new files and an
+// Atom feed of them, all UTF-8 and without scripts.
+#pragma once
+
+#include <string>
+
+#include "board/board_json.h"
+
+namespace lomarix {
+
+struct BoardPageNames {
+  std::string output_dir;  // where the pages go; links to the areas are relative to it
+  std::string new_page;    // the new-files page's name, for the board page's link
+  std::string feed;        // the feed's name, for both pages' links
+};
+
+// Each area with its name, description, file count, total size, last new file and a link to
+// its index.htm.
+std::string WriteBoardPage(const BoardJsonInput& input, const BoardPageNames& names);
+// The files first seen in the last days, newest first, each linked to its file.
+std::string WriteNewFilesPage(const BoardJsonInput& input, const BoardPageNames& names);
+// The same files as an Atom 1.0 feed: one entry each, its id the same from night to night,
+// updated when it was first seen, its description as text.
+std::string WriteNewFilesFeed(const BoardJsonInput& input, const BoardPageNames& names);
+
+}  // namespace lomarix
