@@ -11,7 +11,13 @@
 #include "core/run.h"
 #include "filelist/list_columns.h"
 #include "filelist/list_line.h"
-#include "platform/os.h"
+#include "platform/child.h"
+#include "platform/directory.h"
+#include "platform/facts.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/replace.h"
+#include "platform/temp_dir.h"
 #include "util/paths.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"
@@ -132,7 +138,7 @@ class AddWalk {
     if (name.size() > kMaxListName) return;
     // The list names files of the start directory only: no path, and on a DOS file system
     // no drive or stream after a colon either.
-    if (name.find_first_of(platform::kDosFileSystem ? "\\/:" : "/") != std::string::npos) return;
+    if (name.find_first_of(platform::DosFileSystem() ? "\\/:" : "/") != std::string::npos) return;
 
     std::uint8_t format_index = run_.formats.Find(name);
     if (format_index == kNoFormat) return;
@@ -159,7 +165,7 @@ class AddWalk {
         return;
       }
       // The extraction leaves a member stored in another letter case under this name too.
-      if (FileExists(temp_diz_path_)) {
+      if (platform::CanOpenForReading(temp_diz_path_)) {
         RemoveFile(temp_diz_path_);
         std::printf(kOk);
         return;
@@ -290,8 +296,8 @@ class AddWalk {
     std::string renamed = run_.settings.tmp_dir + member;
     if (renamed == diz) return true;
     // Where names ignore case, the one differing only in case is the description itself.
-    if (!(platform::kDosFileSystem && EqualIgnoringCase(renamed, diz))) RemoveFile(renamed);
-    if (!RenameFile(diz, renamed)) return false;
+    if (!(platform::DosFileSystem() && EqualIgnoringCase(renamed, diz))) RemoveFile(renamed);
+    if (!platform::RenameFile(diz, renamed)) return false;
     diz = renamed;
     return true;
   }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/child.h"
+
 namespace lomarix {
 
 struct Run;

@@ -1,6 +1,6 @@
 #include "app/config_path.h"
 
-#include "platform/os.h"
+#include "platform/files.h"
 #include "util/paths.h"
 
 namespace lomarix {

@@ -16,7 +16,11 @@
 #include "filelist/list_mode.h"
 #include "filelist/list_writer.h"
 #include "index/index_mode.h"
-#include "platform/os.h"
+#include "platform/directory.h"
+#include "platform/facts.h"
+#include "platform/lock.h"
+#include "platform/process.h"
+#include "platform/temp_dir.h"
 #include "util/paths.h"
 
 namespace lomarix {
@@ -39,12 +43,12 @@ void ProgramEntry(int argc, char** argv) {
   if (line.result == OptionsResult::kRun && !line.area.empty() && !ChangeDir(line.area)) {
     FatalError("Error set area path!\n" + line.area + ": cannot be entered");
   }
-  run.start_dir = GetCurrentDir();
+  run.start_dir = platform::CurrentDir();
   run.config_path =
-      FindConfigPath(env_config, program_path, platform::kSystemConfigDir, run.start_dir);
+      FindConfigPath(env_config, program_path, platform::SystemConfigDir(), run.start_dir);
   if (line.result == OptionsResult::kHelp) {
     PrintHelp(ProgramName(argv0), DescribeConfigLookup(env_config, program_path,
-                                                       platform::kSystemConfigDir,
+                                                       platform::SystemConfigDir(),
                                                        run.config_path));
     ExitProgram(0);
   }

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "archive/builtin_reader.h"
-#include "platform/os.h"
+#include "platform/facts.h"
+#include "platform/files.h"
 #include "util/paths.h"
 #include "util/text_lines.h"
 
@@ -16,7 +17,7 @@ namespace {
 // is the area only when it names a directory; the root alone is never an area.
 bool NamesArea(const char* arg) {
   if (arg[0] == '-') return false;
-  if (arg[0] == '/' && (platform::kDosFileSystem || arg[1] == '\0')) return false;
+  if (arg[0] == '/' && (platform::DosFileSystem() || arg[1] == '\0')) return false;
   return platform::IsDirectory(arg);
 }
 
@@ -44,7 +45,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       return line;
     }
     // A path that names no directory (a mistyped area) is named in the message.
-    if (arg[0] == '/' && !platform::kDosFileSystem && std::strchr(arg + 1, '/') != nullptr) {
+    if (arg[0] == '/' && !platform::DosFileSystem() && std::strchr(arg + 1, '/') != nullptr) {
       line.result = OptionsResult::kIllegal;
       line.illegal_word = arg;
       return line;
@@ -92,7 +93,7 @@ void ApplyOptions(const CommandLine& line, Settings& settings) {
 
 std::string ProgramName(const char* argv0) {
   // The DOS program always called itself by its file's name.
-  if (platform::kDosFileSystem || argv0 == nullptr || argv0[0] == '\0') return "Lomarix.exe";
+  if (platform::DosFileSystem() || argv0 == nullptr || argv0[0] == '\0') return "Lomarix.exe";
   std::string path = argv0;
   return path.substr(LastPathComponent(path));
 }

@@ -8,6 +8,8 @@
 #include "archive/archive_workers.h"
 #include "archive/why_nothing.h"
 #include "core/run_report.h"
+#include "platform/facts.h"
+#include "platform/files.h"
 #include "util/paths.h"
 
 namespace lomarix {
@@ -27,7 +29,7 @@ std::string RecipeOf(const FormatEntry& entry, const Settings& settings) {
 // The number of workers: WORKERS (1 when not set); 1 where the console shows the unpackers'
 // own output (HIDESTDOUT not Y) or children cannot be run from several threads.
 unsigned WorkerCount(const Settings& settings) {
-  if (!platform::kParallelChildren || !settings.hide_stdout) return 1;
+  if (!platform::ChildrenFromWorkers() || !settings.hide_stdout) return 1;
   return std::max(1u, settings.workers);
 }
 

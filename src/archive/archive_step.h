@@ -8,6 +8,7 @@
 #include <string>
 
 #include "archive/member_walk.h"
+#include "platform/files.h"
 
 namespace lomarix {
 

@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/temp_dir.h"
 #include "util/paths.h"
 
 namespace lomarix {

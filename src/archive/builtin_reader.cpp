@@ -9,8 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/os.h"
-
+#include "platform/files.h"
 #include "util/text_lines.h"
 
 namespace lomarix {

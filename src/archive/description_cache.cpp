@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/files.h"
+#include "platform/kept_file.h"
 #include "util/paths.h"
 #include "util/text_file.h"
 

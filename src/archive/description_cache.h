@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/os.h"
+#include "platform/files.h"
+#include "platform/kept_file.h"
 
 namespace lomarix {
 

@@ -5,6 +5,11 @@
 #include "archive/builtin_reader.h"
 #include "archive/description_file.h"
 #include "archive/unpacker.h"
+#include "platform/child.h"
+#include "platform/directory.h"
+#include "platform/facts.h"
+#include "platform/files.h"
+#include "platform/lock.h"
 #include "util/code_tables.h"
 #include "util/paths.h"
 #include "util/text_file.h"
@@ -49,11 +54,11 @@ std::string ExtractDir(const ArchiveWalk& walk, ArchiveRead& read, std::size_t& 
   if (read.job_dir.empty()) {
     std::string job_dir = walk.worker_root + "job" + std::to_string(walk.job_number);
     if (!platform::MakePrivateDirectory(job_dir)) return "";
-    read.job_dir = job_dir + platform::kSeparator;
+    read.job_dir = job_dir + platform::PathSeparator();
   }
   std::string member_dir = read.job_dir + "m" + std::to_string(made++);
   if (!platform::MakePrivateDirectory(member_dir)) return "";
-  return member_dir + platform::kSeparator;
+  return member_dir + platform::PathSeparator();
 }
 
 void Ended(ArchiveRead& read, ArchiveOutcome outcome, const std::string& member,

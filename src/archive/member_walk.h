@@ -12,7 +12,7 @@
 #include "config/format_table.h"
 #include "config/settings.h"
 #include "core/run.h"
-#include "platform/os.h"
+#include "platform/files.h"
 
 namespace lomarix {
 

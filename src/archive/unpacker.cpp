@@ -4,7 +4,10 @@
 
 #include "core/fatal.h"
 #include "core/run.h"
-#include "platform/os.h"
+#include "platform/child.h"
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "util/paths.h"
 #include "util/text_lines.h"
 
@@ -123,7 +126,7 @@ int ExtractMember(const ExtractRequest& request) {
   // under that name is left to be skipped: the readers take only a plain file.
   if (result >= 0 && !plain_variants.empty() &&
       platform::KindOf(temp_path) == platform::EntryKind::kMissing) {
-    RenameFile(tmp_dir + plain_variants.front(), temp_path);
+    platform::RenameFile(tmp_dir + plain_variants.front(), temp_path);
   }
   return result;
 }

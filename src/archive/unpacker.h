@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/child.h"
+
 namespace lomarix {
 
 struct FormatEntry;

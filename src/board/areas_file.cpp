@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/directory.h"
 #include "util/paths.h"
 #include "util/text_file.h"
 
@@ -67,10 +68,10 @@ bool ReadAreasFile(const std::string& path, std::vector<BoardArea>& areas) {
   reader.ReadRest(text);
   reader.Close();
   std::size_t slash = path.rfind('/');
-  std::string base = slash == std::string::npos ? GetCurrentDir()
+  std::string base = slash == std::string::npos ? platform::CurrentDir()
                      : slash == 0               ? std::string("/")
                                                 : path.substr(0, slash);
-  if (base[0] != '/') base = GetCurrentDir() + "/" + base;
+  if (base[0] != '/') base = platform::CurrentDir() + "/" + base;
   areas = ParseAreas(text, base);
   return true;
 }

@@ -15,6 +15,7 @@
 #include "config/config_reader.h"
 #include "config/format_table.h"
 #include "config/settings.h"
+#include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/lock.h"
 #include "platform/replace.h"
@@ -208,7 +209,7 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
     std::printf("lomarix-board: cannot read the areas file %s\n", options.areas_file.c_str());
     return 1;
   }
-  std::string cwd = GetCurrentDir();
+  std::string cwd = platform::CurrentDir();
   std::string output = options.output_dir;
   if (output.empty()) {
     std::size_t slash = options.areas_file.rfind('/');

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "board/first_seen_db.h"
+#include "platform/files.h"
 #include "util/text_lines.h"
 
 namespace lomarix {

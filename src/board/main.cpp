@@ -4,6 +4,7 @@
 
 #include "app/config_path.h"
 #include "board/board_run.h"
+#include "platform/directory.h"
 #include "platform/facts.h"
 #include "platform/process.h"
 #include "util/paths.h"
@@ -26,9 +27,9 @@ int main(int argc, char** argv) {
   // the system's, as lomarix itself finds it.
   std::string own = lomarix::platform::OwnProgramPath(argc > 0 ? argv[0] : nullptr);
   std::string beside = own.substr(0, lomarix::LastPathComponent(own)) + "lomarix";
-  std::string config =
-      lomarix::FindConfigPath(std::getenv("LOMARIX_CFG"), beside,
-                              lomarix::platform::SystemConfigDir(), lomarix::GetCurrentDir());
+  std::string config = lomarix::FindConfigPath(std::getenv("LOMARIX_CFG"), beside,
+                                               lomarix::platform::SystemConfigDir(),
+                                               lomarix::platform::CurrentDir());
   int code = lomarix::RunBoard(options, config);
   std::fflush(stdout);
   return code;

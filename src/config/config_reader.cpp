@@ -7,7 +7,7 @@
 
 #include "config/format_table.h"
 #include "config/settings.h"
-#include "platform/os.h"
+#include "platform/process.h"
 #include "util/paths.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"

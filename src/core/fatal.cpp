@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/os.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "util/paths.h"
 
 namespace lomarix {

@@ -7,7 +7,7 @@
 #include "core/fatal.h"
 #include "core/run.h"
 #include "filelist/list_line.h"
-#include "platform/os.h"
+#include "platform/files.h"
 #include "util/paths.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"

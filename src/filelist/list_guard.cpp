@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "core/fatal.h"
-#include "platform/os.h"
+#include "platform/directory.h"
+#include "platform/facts.h"
+#include "platform/files.h"
+#include "platform/link_trust.h"
 #include "util/paths.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"
@@ -102,12 +105,13 @@ bool ListLeftUnfinished(const std::string& list, bool outside) {
   bool dangling = false;
   std::string target = WriteTarget(list, dangling);
   std::string marker = ListIncompleteMarker(target);
-  if (target.empty() || !FileExists(marker)) return false;
-  return outside || FileExists(ListBackupName(target)) || MarkerWithoutBackup(marker);
+  if (target.empty() || !platform::CanOpenForReading(marker)) return false;
+  return outside || platform::CanOpenForReading(ListBackupName(target)) ||
+         MarkerWithoutBackup(marker);
 }
 
 bool ListLiesOutside(const std::string& bbs_file, const std::string& start_dir) {
-  if (platform::kDosFileSystem) {
+  if (platform::DosFileSystem()) {
     // Only a path with a drive letter can lie elsewhere; names ignore case.
     if (bbs_file.size() < 3 || bbs_file[1] != ':' || bbs_file[2] != '\\') return false;
     return !EqualIgnoringCase(bbs_file.substr(0, start_dir.size()), start_dir);

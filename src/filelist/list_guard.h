@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/os.h"
+#include "platform/directory.h"
 
 namespace lomarix {
 

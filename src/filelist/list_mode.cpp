@@ -17,7 +17,9 @@
 #include "filelist/previous_list.h"
 #include "filelist/scanner.h"
 #include "filelist/tic_tickets.h"
-#include "platform/os.h"
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/replace.h"
 #include "util/paths.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"
@@ -131,7 +133,8 @@ void ReportDroppedEntries(Run& run) {
   for (const DroppedEntry& entry : dropped) {
     const char* reason = "duplicate";
     if (!entry.duplicate) {
-      bool here = present.count(UpperAscii(entry.name)) != 0 || FileExists(entry.name);
+      bool here =
+          present.count(UpperAscii(entry.name)) != 0 || platform::CanOpenForReading(entry.name);
       reason = here ? "not-listed" : "gone";
     }
     run.report.Dropped(entry.name, reason, entry.text);

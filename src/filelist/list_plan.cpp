@@ -9,7 +9,8 @@
 #include "core/run.h"
 #include "core/run_report.h"
 #include "filelist/list_guard.h"
-#include "platform/os.h"
+#include "platform/files.h"
+#include "platform/replace.h"
 #include "util/paths.h"
 #include "util/text_file.h"
 
@@ -68,7 +69,8 @@ std::string ListTarget(const std::string& list, bool inside) {
   bool dangling = false;
   std::string target = WriteTarget(list, dangling);
   if (!dangling) return target;
-  if (inside && !target.empty() && FileExists(ListBackupName(target))) return target;
+  if (inside && !target.empty() && platform::CanOpenForReading(ListBackupName(target)))
+    return target;
   if (target.empty()) {
     FatalError(list + " is a symbolic link that leads nowhere; nothing was written");
   }
@@ -130,7 +132,7 @@ void PlanOutside(Run& run, const ListPlan& plan) {
 // could have put there, never replaces them.
 void PlanWithoutList(Run& run, ListPlan& plan, const std::string& left) {
   std::string descript_ion = FindNameIgnoringCase("descript.ion");
-  if (FileExists(left) && descript_ion.empty()) {
+  if (platform::CanOpenForReading(left) && descript_ion.empty()) {
     std::printf("%s is missing; the old descriptions come from %s\n", plan.list.c_str(),
                 left.c_str());
     CreateMarker(plan.marker);
@@ -139,7 +141,7 @@ void PlanWithoutList(Run& run, ListPlan& plan, const std::string& left) {
     plan.keep_backup = true;
     return;
   }
-  if (FileExists(left)) {
+  if (platform::CanOpenForReading(left)) {
     std::printf("%s is missing; the old descriptions come from %s, not from %s\n",
                 plan.list.c_str(), descript_ion.c_str(), left.c_str());
   }
@@ -155,7 +157,7 @@ void PlanInside(Run& run, const ListDirectory& list_dir, ListPlan& plan) {
   RefuseUntrustedLinks(backup);
   // The backup that is all that is left may come from DOS as FILES.BAK.
   std::string left = backup;
-  if (!FileExists(backup)) {
+  if (!platform::CanOpenForReading(backup)) {
     // The lookup of the list read this directory already; nothing has changed there since.
     bool read = list_dir.entries && list_dir.entries->IsRead() &&
                 backup.substr(0, LastPathComponent(backup)) == list_dir.dir;
@@ -164,10 +166,10 @@ void PlanInside(Run& run, const ListDirectory& list_dir, ListPlan& plan) {
   }
   // This run's own backup has exactly the name it makes; one in another letter case came
   // from elsewhere (DOS, an upload) and is never taken for it.
-  bool marked = FileExists(marker);
+  bool marked = platform::CanOpenForReading(marker);
   // A marker that says that its list had no backup: a backup there now is none of its own.
   bool cut_without_backup = marked && MarkerWithoutBackup(marker);
-  if (marked && !cut_without_backup && FileExists(backup)) {
+  if (marked && !cut_without_backup && platform::CanOpenForReading(backup)) {
     std::printf("The last run did not finish; the old descriptions come from %s\n", backup.c_str());
     run.previous_list_path = backup;
     run.backup_made = true;
@@ -177,11 +179,11 @@ void PlanInside(Run& run, const ListDirectory& list_dir, ListPlan& plan) {
     std::printf("The last run did not finish; %s is not complete and is made afresh\n",
                 list.c_str());
     run.previous_list_path = FindNameIgnoringCase("descript.ion");
-  } else if (FileExists(list)) {
+  } else if (platform::CanOpenForReading(list)) {
     run.previous_list_path = backup;
     RemoveFile(backup);
     CreateMarker(marker);
-    if (!RenameFile(list, backup)) {
+    if (!platform::RenameFile(list, backup)) {
       platform::DeleteFile(marker);
       FatalError("Error rename filelist");
     }

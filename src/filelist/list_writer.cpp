@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/run.h"
 #include "archive/archive_step.h"
 #include "archive/description_file.h"
+#include "core/run.h"
 #include "filelist/previous_list.h"
 #include "filelist/tic_tickets.h"
-#include "platform/os.h"
+#include "platform/files.h"
 #include "util/code_tables.h"
 #include "util/text_lines.h"
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/files.h"
+
 namespace lomarix {
 
 class ArchiveStep;

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "config/settings.h"
-#include "platform/os.h"
+#include "platform/directory.h"
+#include "platform/facts.h"
 #include "util/text_lines.h"
 
 namespace lomarix {
@@ -27,7 +28,7 @@ bool SortsBefore(const SortedName& a, const SortedName& b) {
 // Names ignore case on a DOS file system, and the list shows them in upper case as DOS did;
 // elsewhere a name is kept as stored, since that is the only form that opens it.
 std::string StoredForm(const std::string& found, const std::string& upper) {
-  return platform::kDosFileSystem ? upper : found;
+  return platform::DosFileSystem() ? upper : found;
 }
 
 }  // namespace

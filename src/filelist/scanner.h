@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory.h"
+
 namespace lomarix {
 
 namespace platform {

@@ -2,22 +2,22 @@
 
 #include <vector>
 
-#include "platform/os.h"
+#include "platform/directory.h"
+#include "platform/facts.h"
+#include "platform/files.h"
 #include "util/text_lines.h"
 
 namespace lomarix {
 
-using platform::kSeparator;
+constexpr char kPathSeparator = platform::PathSeparator();
 
 void AddTrailingBackslash(std::string& path) {
-  if (path.size() >= 2 && path.back() != kSeparator) path += kSeparator;
+  if (path.size() >= 2 && path.back() != kPathSeparator) path += kPathSeparator;
 }
 
 void DropTrailingBackslash(std::string& path) {
-  if (!path.empty() && path.back() == kSeparator) path.pop_back();
+  if (!path.empty() && path.back() == kPathSeparator) path.pop_back();
 }
-
-std::string GetCurrentDir() { return platform::CurrentDir(); }
 
 namespace {
 
@@ -26,17 +26,17 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 // "X:\" and "\" are roots and keep their separator.
 bool EndsInRoot(const std::string& path) {
   if (path.size() == 1) return true;
-  return platform::kDosFileSystem && path.size() >= 2 && path[path.size() - 2] == ':';
+  return platform::DosFileSystem() && path.size() >= 2 && path[path.size() - 2] == ':';
 }
 
 }  // namespace
 
 bool ChangeDir(const std::string& path) {
   std::string copy = path;
-  if (platform::kDosFileSystem) {
+  if (platform::DosFileSystem()) {
     // Names ignore case on a DOS file system; a drive letter in front switches the drive.
     copy = UpperAscii(copy);
-    if (copy.size() >= 3 && IsDriveLetter(copy[0]) && copy[1] == ':' && copy[2] == kSeparator) {
+    if (copy.size() >= 3 && IsDriveLetter(copy[0]) && copy[1] == ':' && copy[2] == kPathSeparator) {
       platform::ChangeDrive(copy[0] - 'A');
     }
   }
@@ -47,18 +47,19 @@ bool ChangeDir(const std::string& path) {
 
 bool IsAbsolutePath(const std::string& path) {
   if (path.empty()) return false;
-  if (platform::kDosFileSystem) {
+  if (platform::DosFileSystem()) {
     return path[0] == '\\' || path[0] == '/' || (path.size() >= 2 && path[1] == ':');
   }
-  return path[0] == kSeparator;
+  return path[0] == kPathSeparator;
 }
 
 std::string NormalizePath(const std::string& path) {
-  std::string prefix = !path.empty() && path[0] == kSeparator ? std::string(1, kSeparator) : "";
+  std::string prefix =
+      !path.empty() && path[0] == kPathSeparator ? std::string(1, kPathSeparator) : "";
   std::vector<std::string> parts;
   std::size_t at = prefix.size();
   while (at <= path.size()) {
-    std::size_t end = path.find(kSeparator, at);
+    std::size_t end = path.find(kPathSeparator, at);
     if (end == std::string::npos) end = path.size();
     std::string part = path.substr(at, end - at);
     if (part == ".." && !parts.empty() && parts.back() != "..") {
@@ -72,19 +73,16 @@ std::string NormalizePath(const std::string& path) {
   }
   std::string out = prefix;
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += kSeparator;
+    if (i > 0) out += kPathSeparator;
     out += parts[i];
   }
   return out.empty() ? "." : out;
 }
 
 std::size_t LastPathComponent(const std::string& path) {
-  std::size_t at = platform::kDosFileSystem ? path.find_last_of(":\\") : path.rfind(kSeparator);
+  std::size_t at =
+      platform::DosFileSystem() ? path.find_last_of(":\\") : path.rfind(kPathSeparator);
   return at == std::string::npos ? 0 : at + 1;
-}
-
-bool RenameFile(const std::string& from, const std::string& to) {
-  return platform::RenameFile(from, to);
 }
 
 void ReplaceExtension(std::string& path, const std::string& extension) {
@@ -95,24 +93,22 @@ void ReplaceExtension(std::string& path, const std::string& extension) {
       path.resize(i);
       break;
     }
-    if (path[i] == kSeparator || (platform::kDosFileSystem && path[i] == ':')) break;
+    if (path[i] == kPathSeparator || (platform::DosFileSystem() && path[i] == ':')) break;
   }
   path += extension;
 }
 
 std::string PathFromConfig(std::string path) {
   // On a DOS file system the configuration's paths are already native.
-  if (platform::kDosFileSystem) return path;
+  if (platform::DosFileSystem()) return path;
   for (char& c : path) {
-    if (c == '\\') c = kSeparator;
+    if (c == '\\') c = kPathSeparator;
   }
   return path;
 }
 
-bool FileExists(const std::string& path) { return platform::CanOpenForReading(path); }
-
 std::string FindNameIgnoringCase(const std::string& name) {
-  if (FileExists(name)) return name;
+  if (platform::CanOpenForReading(name)) return name;
   platform::DirectorySearch search;
   std::string found;
   while (search.Next(found)) {
@@ -124,7 +120,7 @@ std::string FindNameIgnoringCase(const std::string& name) {
 bool SamePath(const std::string& a, const std::string& b) {
   std::string left = NormalizePath(a);
   std::string right = NormalizePath(b);
-  return platform::kDosFileSystem ? EqualIgnoringCase(left, right) : left == right;
+  return platform::DosFileSystem() ? EqualIgnoringCase(left, right) : left == right;
 }
 
 std::string NameDirectlyIn(const std::string& dir, const std::string& path) {

@@ -12,7 +12,6 @@ namespace lomarix {
 void AddTrailingBackslash(std::string& path);
 // Removes one trailing separator.
 void DropTrailingBackslash(std::string& path);
-std::string GetCurrentDir();
 // Changes the working directory; one trailing separator is dropped unless it is the root's.
 bool ChangeDir(const std::string& path);
 // A path that names its place without the working directory: "/..." on POSIX; on a DOS file
@@ -23,13 +22,10 @@ bool IsAbsolutePath(const std::string& path);
 std::string NormalizePath(const std::string& path);
 // Position where the last component of the path begins.
 std::size_t LastPathComponent(const std::string& path);
-bool RenameFile(const std::string& from, const std::string& to);
 // Replaces the extension of the last component (given with its dot, ".bak").
 void ReplaceExtension(std::string& path, const std::string& extension);
 // A path written in the configuration file may use '\' as its separator.
 std::string PathFromConfig(std::string path);
-// Whether a file can be opened for reading (a directory is no file).
-bool FileExists(const std::string& path);
 // The name as it exists in the working directory: the exact name when there is such a file,
 // else the first file whose name equals it ignoring the case of a to z, else "".
 std::string FindNameIgnoringCase(const std::string& name);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/os.h"
+#include "platform/files.h"
 
 namespace lomarix {
 

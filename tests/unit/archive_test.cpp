@@ -8,7 +8,8 @@
 #include <string>
 
 #include "core/run.h"
-#include "platform/os.h"
+#include "platform/directory.h"
+#include "platform/facts.h"
 #include "scratch_dir.h"
 
 namespace lomarix {
@@ -49,7 +50,7 @@ class ExtractTest : public ::testing::Test {
 };
 
 TEST_F(ExtractTest, RunsInTmpDirAndComesBack) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "a POSIX unpacker; tests/windows runs one";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "a POSIX unpacker; tests/windows runs one";
   if (!fs::exists("/usr/bin/touch")) GTEST_SKIP() << "no /usr/bin/touch";
   EXPECT_EQ(ExtractFromArchive(run_, "game.zip", 0, "file_id.diz"), 0);
   EXPECT_TRUE(fs::exists(dir_ / "tmp" / "ran"));

@@ -6,14 +6,14 @@
 #include <fstream>
 #include <string>
 
-#include "platform/os.h"
+#include "platform/facts.h"
 #include "scratch_dir.h"
 
 namespace lomarix {
 namespace {
 
 TEST(ConfigPath, LookupOrder) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   testing::ScratchDir scratch("cfgpath");
   const std::string root = scratch.path().string();
   std::filesystem::create_directories(root + "/bin");

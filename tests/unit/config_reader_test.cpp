@@ -7,7 +7,7 @@
 
 #include "config/format_table.h"
 #include "config/settings.h"
-#include "platform/os.h"
+#include "platform/facts.h"
 #include "util/text_file.h"
 
 namespace lomarix {
@@ -38,7 +38,7 @@ struct LineCase {
 };
 
 TEST(ConfigReader, SettingLines) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   const LineCase cases[] = {
       {"TMPDIR gets a separator", "TMPDIR=/var/tmp/lx\n",
        [](const Parsed& p) {

@@ -3,13 +3,13 @@
 #include "app/options.h"
 #include "config/settings.h"
 #include "filelist/list_guard.h"
-#include "platform/os.h"
+#include "platform/facts.h"
 
 namespace lomarix {
 namespace {
 
 TEST(DefaultMode, ListLiesOutside) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   struct {
     const char* why;
     const char* list;
@@ -93,7 +93,7 @@ TEST(Options, LettersAndFlags) {
 }
 
 TEST(Options, ProgramName) {
-  if (platform::kDosFileSystem) {
+  if (platform::DosFileSystem()) {
     EXPECT_EQ("Lomarix.exe", ProgramName("C:\\UTIL\\LM.EXE"));
     return;
   }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/facts.h"
+#include "platform/files.h"
 #include "scratch_dir.h"
 
 namespace lomarix {
@@ -21,7 +23,7 @@ platform::FileIdentity Identity(std::uint64_t size, std::int64_t modified) {
   return identity;
 }
 
-const std::string kSep(1, platform::kSeparator);
+const std::string kSep(1, platform::PathSeparator());
 const std::string kRecipe = ExtractionRecipe("/usr/bin/unzip", "-o -j", false);
 
 // A cache of two archives of `dir`, one with a found member and one without.

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/os.h"
+#include "platform/directory.h"
+#include "platform/facts.h"
+#include "platform/files.h"
+#include "platform/lock.h"
 #include "scratch_dir.h"
 
 namespace lomarix {
@@ -17,7 +20,7 @@ using testing::ScratchDir;
 void Touch(const fs::path& path) { std::ofstream(path) << "x\n"; }
 
 TEST(ListGuard, LockPathIsBesideTheListInLowerCase) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   struct {
     const char* list;
     const char* lock;
@@ -34,7 +37,7 @@ TEST(ListGuard, LockPathIsBesideTheListInLowerCase) {
 }
 
 TEST(ListGuard, ListFoundInAnyCaseExactNameWins) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   ScratchDir dir("guard");
   std::string d = dir.path().string() + "/";
   struct {
@@ -75,7 +78,7 @@ TEST(ListGuard, ListFoundInAnyCaseExactNameWins) {
 }
 
 TEST(ListGuard, WriteTargetFollowsLinks) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   ScratchDir dir("guard", /*enter=*/true);
   fs::create_directories("central/sub");
   Touch("central/sub/area1.bbs");
@@ -105,7 +108,7 @@ TEST(ListGuard, WriteTargetFollowsLinks) {
 }
 
 TEST(ListGuard, SecondLockIsRefusedUntilTheFirstGoes) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   ScratchDir dir("guard");
   std::string lock = dir.path().string() + "/.files.bbs.lock";
   // A lock in another process: a forked child holds it while the parent tries.
@@ -125,7 +128,7 @@ TEST(ListGuard, SecondLockIsRefusedUntilTheFirstGoes) {
 // A tree that an unpacker left: everything goes, and no link in it is followed (FIFOs and
 // devices are unlinked like files; the end-to-end cases plant those).
 TEST(ListGuard, RemovesEveryKindWithoutFollowingLinks) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   ScratchDir dir("tree");
   fs::path outside = dir.path() / "outside";
   fs::create_directories(outside / "sub");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/run.h"
-#include "platform/os.h"
+#include "platform/facts.h"
 #include "scratch_dir.h"
 
 namespace lomarix {
@@ -104,7 +104,7 @@ class MemberWalkTest : public ::testing::Test {
 // The list's own walk, a worker's, and a worker's that cannot make its directory (the list
 // goes on from there) give the same outcome, text and record for the cache.
 TEST_F(MemberWalkTest, ListAndWorkerWalkAlike) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "a POSIX script as the unpacker";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "a POSIX script as the unpacker";
   struct Case {
     const char* why;
     const char* archive;

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "core/fatal.h"
-#include "platform/os.h"
 #include "path_cases.h"
+#include "platform/directory.h"
+#include "platform/facts.h"
+#include "platform/files.h"
 #include "scratch_dir.h"
 
 namespace lomarix {
@@ -19,7 +21,7 @@ using testing::PathCase;
 using testing::Touch;
 
 TEST(Paths, AddAndDropTrailingBackslash) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   const PathCase add[] = {
       {"plain directory", "/var/tmp", "/var/tmp/"},
       {"already ends in one", "/var/tmp/", "/var/tmp/"},
@@ -38,7 +40,7 @@ TEST(Paths, AddAndDropTrailingBackslash) {
 }
 
 TEST(Paths, ReplaceExtension) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   struct {
     const char* why;
     const char* path;
@@ -63,7 +65,7 @@ TEST(Paths, ReplaceExtension) {
 }
 
 TEST(Paths, LastPathComponent) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   const PathCase cases[] = {
       {"subdirectory", "/srv/files/area1", "area1"},
       {"trailing separator", "/srv/files/", ""},
@@ -77,7 +79,7 @@ TEST(Paths, LastPathComponent) {
 // The program's own files in the area are told by their normal form, however REPORTFILE or
 // DIZCACHE writes them.
 TEST(Paths, NormalizePath) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   const PathCase cases[] = {
       {"dot component", "/srv/area/./area.rpt", "/srv/area/area.rpt"},
       {"doubled separator", "/srv/area//area.rpt", "/srv/area/area.rpt"},
@@ -95,7 +97,7 @@ TEST(Paths, NormalizePath) {
 // A report or cache kept in the area is left out of the list by the name these give; the
 // list's own lookup serves the scan only for names written in the area.
 TEST(Paths, NamesInADirectory) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   const std::string area = "/srv/area";
   const PathCase named[] = {
       {"directly in it", "/srv/area/area.rpt", "area.rpt"},
@@ -130,7 +132,7 @@ TEST(Paths, NamesInADirectory) {
 }
 
 TEST(Paths, PathFromConfigTakesBackslashes) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   EXPECT_EQ("/var/tmp/lomarix", PathFromConfig("\\var\\tmp\\lomarix"));
   EXPECT_EQ("/var/tmp/lomarix/", PathFromConfig("/var/tmp/lomarix/"));
 }
@@ -147,32 +149,32 @@ class PathsInDirectory : public ::testing::Test {
 };
 
 TEST_F(PathsInDirectory, ChangeDirKeepsCaseAndDropsOneSeparator) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   ASSERT_TRUE(std::filesystem::create_directory("Temp"));
   EXPECT_TRUE(ChangeDir(dir_ + "/Temp/"));
-  EXPECT_EQ(dir_ + "/Temp", GetCurrentDir());
+  EXPECT_EQ(dir_ + "/Temp", platform::CurrentDir());
   EXPECT_FALSE(ChangeDir(dir_ + "/TEMP"));
   EXPECT_TRUE(ChangeDir("/"));
-  EXPECT_EQ("/", GetCurrentDir());
+  EXPECT_EQ("/", platform::CurrentDir());
   EXPECT_TRUE(ChangeDir(dir_));
   EXPECT_TRUE(ChangeDir("Temp"));
-  EXPECT_EQ(dir_ + "/Temp", GetCurrentDir());
+  EXPECT_EQ(dir_ + "/Temp", platform::CurrentDir());
 }
 
 TEST_F(PathsInDirectory, RemoveFileDeletesReadOnlyAndIgnoresMissing) {
   Touch("ro.txt");
   std::filesystem::permissions("ro.txt", std::filesystem::perms::owner_read);
   RemoveFile("ro.txt");
-  EXPECT_FALSE(FileExists("ro.txt"));
+  EXPECT_FALSE(platform::CanOpenForReading("ro.txt"));
   RemoveFile("missing.txt");  // returns quietly
 }
 
 TEST_F(PathsInDirectory, ExistenceAndCaseFallback) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   Touch("game.zip");
   ASSERT_TRUE(std::filesystem::create_directory("subdir"));
-  EXPECT_TRUE(FileExists("game.zip"));
-  EXPECT_FALSE(FileExists("subdir"));
+  EXPECT_TRUE(platform::CanOpenForReading("game.zip"));
+  EXPECT_FALSE(platform::CanOpenForReading("subdir"));
   EXPECT_EQ("game.zip", FindNameIgnoringCase("GAME.ZIP"));
   EXPECT_EQ("game.zip", FindNameIgnoringCase("game.zip"));
   EXPECT_EQ("", FindNameIgnoringCase("SUBDIR"));

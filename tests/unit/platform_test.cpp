@@ -7,9 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/directory.h"
+#include "platform/process.h"
+#include "platform/replace.h"
 #include "scratch_dir.h"
-
-#include "platform/os.h"
 
 namespace lomarix::platform {
 namespace {

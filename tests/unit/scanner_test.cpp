@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "platform/os.h"
+#include "platform/directory.h"
+#include "platform/facts.h"
 #include "scratch_dir.h"
 #include "util/paths.h"
 #include "util/text_lines.h"
@@ -204,7 +205,7 @@ class ScannerInDirectory : public ::testing::Test {
 };
 
 TEST_F(ScannerInDirectory, SortedOrderEqualsTheBatchOrder) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
   std::vector<std::string> names = {"README",
                                     "README.TXT",
                                     "READ.ME",
@@ -292,7 +293,7 @@ TEST_F(ScannerInDirectory, BatchBoundariesAndEmptyListings) {
 // The list run scans the entries that the list's lookup read: every kind of entry must come
 // out of them as out of a fresh read of the directory.
 TEST_F(ScannerInDirectory, SnapshotScanEqualsAFreshRead) {
-  if (platform::kDosFileSystem) GTEST_SKIP() << "symbolic links; tests/windows has the DOS rules";
+  if (platform::DosFileSystem()) GTEST_SKIP() << "symbolic links; tests/windows has the DOS rules";
   for (const char* name : {"GAME.ZIP", "readme", "files.bbs", "FILES.BAK", ".hidden", "Z.TXT"}) {
     Touch(name);
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/directory.h"
 #include "util/paths.h"
 
 namespace lomarix::testing {
@@ -25,7 +26,7 @@ class ScratchDir {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     if (enter) {
-      saved_ = GetCurrentDir();
+      saved_ = platform::CurrentDir();
       EXPECT_TRUE(ChangeDir(path_.string()));
     }
   }

@@ -15,7 +15,10 @@
 #include "filelist/list_guard.h"
 #include "filelist/scanner.h"
 #include "path_cases.h"
-#include "platform/os.h"
+#include "platform/child.h"
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/temp_dir.h"
 #include "scratch_dir.h"
 #include "util/paths.h"
 #include "util/text_lines.h"
@@ -111,7 +114,7 @@ class DosDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
     scratch_ = std::make_unique<testing::ScratchDir>("dos", /*enter=*/true);
-    dir_ = GetCurrentDir();
+    dir_ = platform::CurrentDir();
   }
   void TearDown() override { scratch_.reset(); }
   std::unique_ptr<testing::ScratchDir> scratch_;
@@ -123,15 +126,15 @@ TEST_F(DosDirectory, ChangeDirUpperCasesAndStepsTheDrive) {
   std::string upper = UpperAscii(dir_);
   // Lower case, a trailing backslash: the drive and the directory change in one step.
   EXPECT_TRUE(ChangeDir(dir_ + "\\temp\\"));
-  EXPECT_EQ(upper + "\\TEMP", GetCurrentDir());
+  EXPECT_EQ(upper + "\\TEMP", platform::CurrentDir());
   EXPECT_TRUE(ChangeDir(dir_.substr(0, 3)));
-  EXPECT_EQ(upper.substr(0, 3), GetCurrentDir());
+  EXPECT_EQ(upper.substr(0, 3), platform::CurrentDir());
   EXPECT_TRUE(ChangeDir(dir_));
   EXPECT_TRUE(ChangeDir("temp"));
-  EXPECT_EQ(upper + "\\TEMP", GetCurrentDir());
+  EXPECT_EQ(upper + "\\TEMP", platform::CurrentDir());
   // A lone backslash is the root of the current drive.
   EXPECT_TRUE(ChangeDir("\\"));
-  EXPECT_EQ(upper.substr(0, 3), GetCurrentDir());
+  EXPECT_EQ(upper.substr(0, 3), platform::CurrentDir());
   EXPECT_FALSE(ChangeDir(dir_ + "\\missing"));
   EXPECT_TRUE(ChangeDir(dir_));
 }
@@ -156,10 +159,10 @@ TEST_F(DosDirectory, ScanYieldsUpperCaseNormalFiles) {
   EXPECT_EQ((std::vector<std::string>{"GAME.ZIP", "README.TXT", "RO.TXT"}), names);
 
   // The upper-case name opens the file; a read-only one is deleted all the same.
-  EXPECT_TRUE(FileExists("GAME.ZIP"));
+  EXPECT_TRUE(platform::CanOpenForReading("GAME.ZIP"));
   EXPECT_EQ("GAME.ZIP", FindNameIgnoringCase("GAME.ZIP"));
   RemoveFile("ro.txt");
-  EXPECT_FALSE(FileExists("RO.TXT"));
+  EXPECT_FALSE(platform::CanOpenForReading("RO.TXT"));
 }
 
 TEST_F(DosDirectory, NamesOutsideTheCodePageAreNotListedUnderAWrongName) {
@@ -232,7 +235,7 @@ TEST_F(DosDirectory, ChildRunsInItsOwnPlace) {
   EXPECT_EQ(0, result);
   EXPECT_TRUE(std::filesystem::is_regular_file("work\\FILE_ID.DIZ"));
   EXPECT_FALSE(std::filesystem::exists("FILE_ID.DIZ"));
-  EXPECT_EQ(dir_, GetCurrentDir());
+  EXPECT_EQ(dir_, platform::CurrentDir());
   EXPECT_EQ(0u, std::filesystem::file_size("console.txt"));
 }
 
