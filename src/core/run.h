@@ -52,7 +52,7 @@ struct Run {
   // Made by the first lookup; shared_ptr so that this header need not know the type.
   std::shared_ptr<PreviousList> previous_list;
   TextWriter list_file;  // the list being written
-  RunReport report;  // on when REPORTFILE names a file
+  RunReport report;      // on when REPORTFILE names a file
 };
 
 // A Run with its description buffer allocated, for the entry and for tests.
