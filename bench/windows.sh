@@ -38,6 +38,6 @@ if [ "$wine_ready" = 1 ]; then
       [ \"\${RESULT[wine_$kind]}\" = 'Files: $wine_archives / dized: $wine_archives' ] ||
         { echo 'bench: wine_$kind did not find every description'; exit 1; }; }"
   done
-elif [ "$smoke" = 0 ]; then
-  wanted 9 && echo "bench: scenario 9 skipped (needs wine and windows/build.sh's $WINE_BUILD)"
+elif [ "$smoke" = 0 ] && wanted 9; then
+  echo "bench: scenario 9 skipped (needs wine and windows/build.sh's $WINE_BUILD)"
 fi
