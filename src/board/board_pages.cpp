@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "board/board_json.h"
 #include "board/new_files.h"
 #include "index/page_text.h"
 #include "index/template_format.h"
@@ -123,13 +124,85 @@ std::string UuidOf(const std::string& text) {
   return out;
 }
 
+// The search page's script: no library, the rows made as text so that no name becomes markup.
+constexpr char kSearchScript[] =
+    "<script>\n"
+    "(function () {\n"
+    "  var files = JSON.parse(document.getElementById('files').textContent);\n"
+    "  var box = document.getElementById('q'), rows = document.getElementById('hits');\n"
+    "  var count = document.getElementById('count');\n"
+    "  function cell(row, text, href) {\n"
+    "    var td = row.insertCell(-1), into = td;\n"
+    "    if (href) { into = document.createElement('a'); into.href = href; td.appendChild(into); }\n"
+    "    into.textContent = text;\n"
+    "    return td;\n"
+    "  }\n"
+    "  function show() {\n"
+    "    var words = box.value.toLowerCase().split(/\\s+/).filter(Boolean), found = 0;\n"
+    "    rows.textContent = '';\n"
+    "    files.forEach(function (f) {\n"
+    "      var text = (f[0] + ' ' + f[3]).toLowerCase();\n"
+    "      if (!words.length || !words.every(function (w) { return text.indexOf(w) >= 0; })) return;\n"
+    "      if (++found > 200) return;\n"
+    "      var row = rows.insertRow(-1);\n"
+    "      cell(row, f[0], f[2]);\n"
+    "      cell(row, f[1], f[4]);\n"
+    "      cell(row, f[3]).className = 'desc';\n"
+    "    });\n"
+    "    count.textContent = words.length ? found + ' files' + (found > 200 ? ', the first 200 shown' : '') : '';\n"
+    "  }\n"
+    "  box.addEventListener('input', show);\n"
+    "  show();\n"
+    "})();\n"
+    "</script>\n";
+
+// A JSON string that may stand inside a <script> element.
+std::string ScriptJson(const std::string& utf8) {
+  std::string json = JsonString(utf8), out;
+  for (char c : json) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string WriteSearchPage(const BoardJsonInput& input, const BoardPageNames& names) {
+  std::string out = Head("Search the board");
+  out += "<p><label>Words of a name or description: <input id=\"q\" type=\"search\" "
+         "autofocus></label> <span id=\"count\"></span></p>\n"
+         "<table>\n<thead>\n<tr><th>File</th><th>Area</th><th>Description</th></tr>\n"
+         "</thead>\n<tbody id=\"hits\"></tbody>\n</table>\n"
+         "<script type=\"application/json\" id=\"files\">[";
+  bool first = true;
+  for (const AreaListing& area : *input.areas) {
+    const std::string area_link = AreaLink(area, names.output_dir);
+    const std::string area_name = ScriptJson(AreaText(area.area.name, area.page));
+    for (const BoardFile& file : area.files) {
+      out += first ? "\n[" : ",\n[";
+      first = false;
+      out += ScriptJson(BoardUtf8(file.name, TextPage(area, file.name))) + "," + area_name + "," +
+             ScriptJson(area_link + PercentEncodeSegment(file.name)) + "," +
+             ScriptJson(DescriptionText(area, file)) + "," + ScriptJson(area_link + "index.htm") +
+             "]";
+    }
+  }
+  out += "]</script>\n";
+  out += kSearchScript;
+  out += "</body>\n</html>\n";
+  return out;
+}
 
 std::string WriteBoardPage(const BoardJsonInput& input, const BoardPageNames& names) {
   std::string out = Head("Files of the board");
   out += "<p>As of " + IsoTime(input.now) + ". <a href=\"" + PathLink(names.new_page) +
          "\">New files</a> of the last " + std::to_string(input.days) + " days, also as a <a href=\"" +
-         PathLink(names.feed) + "\">feed</a>.</p>\n";
+         PathLink(names.feed) + "\">feed</a>; <a href=\"" + PathLink(names.search) +
+         "\">search</a> the board.</p>\n";
   out += "<table>\n<thead>\n<tr><th>Area</th><th>Description</th><th>Files</th>"
          "<th>Bytes</th><th>Last new file</th></tr>\n</thead>\n<tbody>\n";
   for (const AreaListing& area : *input.areas) {

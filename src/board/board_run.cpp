@@ -32,8 +32,8 @@ const char kUsage[] =
     "Writes the lists of the whole board from the lists of the areas that AREAS_FILE names\n"
     "(one directory a line, optionally followed by a tab, the area's name, a tab and its\n"
     "description): ALLFILES.TXT, NEWFILES.TXT (the files first seen in the last days) and\n"
-    "BOARD.JSON, and the web pages BOARD.HTM (the areas), NEWFILES.HTM and the Atom feed\n"
-    "NEWFILES.XML. An area whose list is missing or not complete is left out and named.\n"
+    "BOARD.JSON, and the web pages BOARD.HTM (the areas), NEWFILES.HTM, the Atom feed\n"
+    "NEWFILES.XML and SEARCH.HTM. An area whose list is missing or not complete is left out and named.\n"
     "\n"
     "Options:\n"
     "  -o DIR, --output DIR  where the board's files go (default: the areas file's directory)\n"
@@ -48,6 +48,7 @@ const char kUsage[] =
     "  --page NAME           the board's web page (default BOARD.HTM)\n"
     "  --newpage NAME        the new files' web page (default NEWFILES.HTM)\n"
     "  --feed NAME           the new files' Atom feed (default NEWFILES.XML)\n"
+    "  --search NAME         the search page (default SEARCH.HTM)\n"
     "  --duplicates          also report the files that stand twice on the board, by name\n"
     "                        and by content, in DUPES.TXT and in the JSON\n"
     "  --dupes NAME          the duplicates report (default DUPES.TXT)\n"
@@ -158,6 +159,8 @@ BoardParse ParseBoardOptions(int argc, char** argv, BoardOptions& options, std::
       options.new_page = value;
     } else if (name == "--feed") {
       options.feed = value;
+    } else if (name == "--search") {
+      options.search = value;
     } else if (name == "--dupes") {
       options.dupes = value;
     } else if (arg == "--duplicates") {
@@ -285,10 +288,11 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
   input.days = options.days;
   if (options.duplicates) input.duplicates = &duplicates;
   std::string json = WriteBoardJson(input);
-  BoardPageNames page_names{output, options.new_page, options.feed};
+  BoardPageNames page_names{output, options.new_page, options.feed, options.search};
   std::string board_page = WriteBoardPage(input, page_names);
   std::string new_page = WriteNewFilesPage(input, page_names);
   std::string feed = WriteNewFilesFeed(input, page_names);
+  std::string search = WriteSearchPage(input, page_names);
   std::string dupes;
   if (options.duplicates) dupes = WriteDuplicatesReport(listings, duplicates, all.date);
 
@@ -310,6 +314,7 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
       {Joined(output, options.page), &board_page, std::to_string(listings.size()) + " areas"},
       {Joined(output, options.new_page), &new_page, std::to_string(fresh.files) + " files"},
       {Joined(output, options.feed), &feed, std::to_string(fresh.files) + " entries"},
+      {Joined(output, options.search), &search, std::to_string(all.files) + " files"},
   };
   if (options.duplicates) {
     outputs.push_back(

@@ -19,6 +19,7 @@ struct BoardOptions {
   std::string page = "BOARD.HTM";
   std::string new_page = "NEWFILES.HTM";
   std::string feed = "NEWFILES.XML";
+  std::string search = "SEARCH.HTM";
   bool duplicates = false;
   unsigned days = 7;
   unsigned lock_wait = 60;

@@ -122,6 +122,7 @@ First area|Russian & art|3|$((old + new1 + rus))|$(iso $((T0 - 3600)))
 Second||1|$utf|$(iso $((T0 - 60)))
 link NEWFILES.HTM found
 link NEWFILES.XML found
+link SEARCH.HTM found
 link a1/index.htm found
 link a2/index.htm found
 "
@@ -139,4 +140,30 @@ link a1/RUS.TXT found
 link a1/index.htm found
 "
 grep -q '<script' "$BOARD/BOARD.HTM" "$BOARD/NEWFILES.HTM" && fail "a page holds a script"
+
+# The search page, from disk: words typed into its box (a copy of the page types them) find
+# the files whose name and description hold every one, in any letter case; a '<' of a name or
+# description stays text.
+grep -q '<a href="SEARCH.HTM">search</a>' "$BOARD/BOARD.HTM" || fail "the board page does not link the search"
+# Typed words, then the rows the page shows for them.
+cases=(
+  'ПРОГРАММА|RUS.TXT|First area|Программа & <тест>'
+  'new LINE|NEW#1.ZIP|First area|Bright new\nsecond line'
+  'grüße|UTF8.TXT|Second|Grüße ☺ “quoted”'
+  '<тест> nothing|'
+  '.|OLD.ZIP|First area|Old file'
+)
+for row in "${cases[@]}"; do
+  words=${row%%|*} rows=${row#*|}
+  sed "s|</body>|<script>var q = document.getElementById('q'); q.value = '$words'; q.dispatchEvent(new Event('input'));</script></body>|" \
+    "$BOARD/SEARCH.HTM" >"$BOARD/typed.htm"
+  dom typed.htm | grep -v '^File|Area|Description$\|^link' >"$WORK/found.txt"
+  if [ "$words" = . ]; then
+    grep -qxF "$rows" "$WORK/found.txt" && [ "$(grep -c '' "$WORK/found.txt")" = 4 ] ||
+      fail "the search for '.' does not show every file: $(cat "$WORK/found.txt")"
+    continue
+  fi
+  expect_file "$WORK/found.txt" "${rows:+$rows$'\n'}"
+done
+grep -q '<тест>' "$BOARD/SEARCH.HTM" && fail "a '<' of the list stands in the search page's markup"
 finish
