@@ -3,7 +3,10 @@
  * directory, finds its entry of the old list in a hash table, and writes the list in one
  * buffered stream.
  *
- * Usage: plain_floor OLD_LIST NEW_LIST DESCRIPTION_COLUMN
+ * With "sorted" it writes the files in the list's sorted order: the names are read first and
+ * ordered by qsort, upper-cased and with the dot first, equal upper-case names by their bytes.
+ *
+ * Usage: plain_floor OLD_LIST NEW_LIST DESCRIPTION_COLUMN [sorted]
  *   run in the area; entries are "name size date description" lines with indented
  *   continuation lines, descriptions from DESCRIPTION_COLUMN (0-based) on. */
 #define _GNU_SOURCE
@@ -48,11 +51,29 @@ static int same_name(const char* a, const char* b, size_t length) {
   return 1;
 }
 
+static int compare_names(const void* pa, const void* pb) {
+  const unsigned char* a = *(const unsigned char* const*)pa;
+  const unsigned char* b = *(const unsigned char* const*)pb;
+  for (size_t i = 0;; ++i) {
+    int x = toupper(a[i]), y = toupper(b[i]);
+    if (x == 0 || y == 0) {
+      if (x != y) return x == 0 ? -1 : 1;
+      break;
+    }
+    if (x == y) continue;
+    if (x == '.') return -1;
+    if (y == '.') return 1;
+    return x < y ? -1 : 1;
+  }
+  return strcmp((const char*)a, (const char*)b);
+}
+
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stdout, "usage: plain_floor OLD_LIST NEW_LIST DESCRIPTION_COLUMN\n");
+  if (argc != 4 && !(argc == 5 && strcmp(argv[4], "sorted") == 0)) {
+    fprintf(stdout, "usage: plain_floor OLD_LIST NEW_LIST DESCRIPTION_COLUMN [sorted]\n");
     return 64;
   }
+  int sorted = argc == 5;
   size_t column = (size_t)atoi(argv[3]);
   int fd = open(argv[1], O_RDONLY);
   if (fd < 0) return 1;
@@ -108,24 +129,45 @@ int main(int argc, char** argv) {
   DIR* dir = opendir(".");
   int dir_fd = dirfd(dir);
   unsigned long files = 0, found = 0;
-  struct dirent* d;
-  while ((d = readdir(dir)) != NULL) {
-    if (d->d_name[0] == '.' || d->d_type != DT_REG) continue;
-    if (strcmp(d->d_name, argv[2]) == 0) continue;
-    if (fstatat(dir_fd, d->d_name, &st, 0) != 0) continue;
+  char** names = NULL;
+  size_t name_count = 0, next_name = 0;
+  if (sorted) {
+    size_t name_capacity = 1024;
+    names = malloc(name_capacity * sizeof *names);
+    struct dirent* d;
+    while ((d = readdir(dir)) != NULL) {
+      if (d->d_name[0] == '.' || d->d_type != DT_REG) continue;
+      if (name_count == name_capacity) names = realloc(names, (name_capacity *= 2) * sizeof *names);
+      names[name_count++] = strdup(d->d_name);
+    }
+    qsort(names, name_count, sizeof *names, compare_names);
+  }
+  for (;;) {
+    const char* d_name;
+    if (sorted) {
+      if (next_name == name_count) break;
+      d_name = names[next_name++];
+    } else {
+      struct dirent* d = readdir(dir);
+      if (d == NULL) break;
+      if (d->d_name[0] == '.' || d->d_type != DT_REG) continue;
+      d_name = d->d_name;
+    }
+    if (strcmp(d_name, argv[2]) == 0) continue;
+    if (fstatat(dir_fd, d_name, &st, 0) != 0) continue;
     struct tm local;
     localtime_r(&st.st_mtime, &local);
     ++files;
-    fprintf(out, "%-13s%8llu %02d-%02d-%04d ", d->d_name, (unsigned long long)st.st_size,
+    fprintf(out, "%-13s%8llu %02d-%02d-%04d ", d_name, (unsigned long long)st.st_size,
             local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
-    size_t length = strlen(d->d_name);
-    uint32_t hash = hash_name(d->d_name, length);
+    size_t length = strlen(d_name);
+    uint32_t hash = hash_name(d_name, length);
     uint32_t slot = hash & mask;
     struct entry* hit = NULL;
     while (slots[slot] != 0) {
       struct entry* held = &entries[slots[slot] - 1];
       if (held->hash == hash && held->length == length &&
-          same_name(text + held->line, d->d_name, length)) {
+          same_name(text + held->line, d_name, length)) {
         hit = held;
         break;
       }

@@ -351,6 +351,12 @@ for n in "$large" "$huge"; do
     timed $key '$WORK/plain_$n' '$WORK/plain_floor' '$WORK/list_$n.bbs' files.bbs 33; }"
   eval "check_$key() { RESULT[$key]=\$(summary_of $key); }"
 done
+# The sorted floor: the same, with the names read first and ordered by qsort.
+key=floor_sorted_$large
+define_case "$key" 1 "floor: readdir, qsort, fstatat, hash, one write" "$large"
+eval "run_$key() { rm -f '$WORK/plain_$large/files.bbs';
+  timed $key '$WORK/plain_$large' '$WORK/plain_floor' '$WORK/list_$large.bbs' files.bbs 33 sorted; }"
+eval "check_$key() { RESULT[$key]=\$(summary_of $key); }"
 
 # Scenario 2: archives with file_id.diz, against the unpacker alone.
 define_case zip_diz 2 "ZIP with file_id.diz, BUILTINREAD=N" "$archives"
@@ -494,7 +500,8 @@ source "$here/windows.sh"
 echo "Measuring (load $(cut -d' ' -f1-3 /proc/loadavg)) ..."
 rounds "$runs_fast" "plain_${small}_unsorted" "plain_${small}_sorted"
 # The 100,000-file runs take a quarter of a second: five rounds keep their ratio steady.
-rounds "$runs_fast" "plain_${large}_unsorted" "plain_${large}_sorted" "floor_$large" "report_$large"
+rounds "$runs_fast" "plain_${large}_unsorted" "plain_${large}_sorted" "floor_$large" "floor_sorted_$large" \
+  "report_$large"
 rounds "$runs_slow" "plain_${huge}_unsorted" "floor_$huge"
 rounds "$runs_fast" zip_diz loop_diz shell_diz
 rounds "$runs_fast" zip_sdi loop_sdi
@@ -576,6 +583,7 @@ ratio_row 1 "ratio $large / $small, sorted" "plain_${large}_sorted" "plain_${sma
 ratio_row 1 "ratio sorted / unsorted, $small files" "plain_${small}_sorted" "plain_${small}_unsorted" 1.3
 ratio_row 1 "ratio sorted / unsorted, $large files" "plain_${large}_sorted" "plain_${large}_unsorted" 1.3
 ratio_row 1 "ratio program / floor, $large files" "plain_${large}_unsorted" "floor_$large" 1.2
+ratio_row 1 "ratio program / sorted floor, $large files" "plain_${large}_sorted" "floor_sorted_$large" 1.15
 ratio_row 1 "ratio REPORTFILE / without, $large files" "report_$large" "plain_${large}_unsorted" -
 ratio_row 1 "ratio program / floor, $huge files" "plain_${huge}_unsorted" "floor_$huge" 1.2
 for key in zip_diz loop_diz shell_diz; do case_row $key; done

@@ -1,6 +1,8 @@
 #include "filelist/scanner.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "config/settings.h"
@@ -12,18 +14,37 @@ namespace lomarix {
 
 namespace {
 
+// A name to sort: its bytes in the arena are the upper-case name mapped to ranks (the order of
+// the ranks is the list's order, so one memcmp compares two names), then the stored name. The
+// first 8 ranks, big-endian in `key`, settle most comparisons without touching the arena.
 struct SortedName {
-  std::string upper;
-  std::string stored;
+  std::uint64_t key;
+  std::uint32_t at;
+  std::uint32_t length;
 };
+
+// The list's order of bytes: the end first, then the dot, then every other byte as it is.
+unsigned char SortRank(unsigned char c) {
+  if (c == '.') return 1;
+  return c < '.' ? static_cast<unsigned char>(c + 1) : c;
+}
 
 // Names equal when upper-cased (README and readme) are ordered by their stored bytes, so the
 // order does not depend on the directory's own order.
-bool SortsBefore(const SortedName& a, const SortedName& b) {
-  int order = CompareFileNames(a.upper.c_str(), b.upper.c_str());
-  if (order != 0) return order < 0;
-  return a.stored < b.stored;
-}
+struct SortsBefore {
+  const char* arena;
+  bool operator()(const SortedName& a, const SortedName& b) const {
+    if (a.key != b.key) return a.key < b.key;
+    const char* x = arena + a.at;
+    const char* y = arena + b.at;
+    if (a.length > 8 && b.length > 8) {
+      int order = std::memcmp(x + 8, y + 8, std::min(a.length, b.length) - 8);
+      if (order != 0) return order < 0;
+    }
+    if (a.length != b.length) return a.length < b.length;
+    return std::memcmp(x + a.length, y + b.length, a.length) < 0;
+  }
+};
 
 // Names ignore case on a DOS file system, and the list shows them in upper case as DOS did;
 // elsewhere a name is kept as stored, since that is the only form that opens it.
@@ -40,6 +61,7 @@ struct FileScanner::State {
   bool finished = false;
   std::unique_ptr<platform::DirectorySearch> search;
   std::vector<SortedName> sorted;
+  std::string arena;
   std::size_t position = 0;
   std::string name;
   bool failed = false;
@@ -115,6 +137,7 @@ void FileScanner::StartScan(const Settings& settings,
   state_->finished = false;
   state_->search.reset();
   state_->sorted.clear();
+  state_->arena.clear();
   state_->position = 0;
   state_->name.clear();
   state_->failed = false;
@@ -154,25 +177,37 @@ const std::string& FileScanner::NextFileName() {
         s.entries != nullptr ? new platform::DirectorySearch(*s.entries)
                              : new platform::DirectorySearch);
     std::string found;
+    std::string upper;
     while (search->Next(found)) {
-      std::string upper = UpperAscii(found);
-      SortedName entry{upper, StoredForm(found, upper)};
-      if (!KeepFile(settings.except_patterns, entry.upper)) continue;
+      upper = found;
+      for (char& c : upper) c = UpperAscii(c);
+      if (!KeepFile(settings.except_patterns, upper)) continue;
       // A name that begins with 0xFF never sorts before the batch's empty-slot marker.
-      if (static_cast<unsigned char>(entry.upper[0]) == 0xFF) continue;
-      s.sorted.push_back(std::move(entry));
+      if (static_cast<unsigned char>(upper[0]) == 0xFF) continue;
+      SortedName entry{0, static_cast<std::uint32_t>(s.arena.size()),
+                       static_cast<std::uint32_t>(upper.size())};
+      for (std::size_t i = 0; i < 8; ++i) {
+        unsigned char rank = i < upper.size() ? SortRank(static_cast<unsigned char>(upper[i])) : 0;
+        entry.key = entry.key << 8 | rank;
+      }
+      for (char c : upper) s.arena.push_back(static_cast<char>(SortRank(static_cast<unsigned char>(c))));
+      s.arena += platform::kDosFileSystem ? upper : found;
+      s.sorted.push_back(entry);
     }
     s.failed = search->Failed();
-    std::sort(s.sorted.begin(), s.sorted.end(), SortsBefore);
+    std::sort(s.sorted.begin(), s.sorted.end(), SortsBefore{s.arena.data()});
     s.position = 0;
   }
   if (s.position >= s.sorted.size()) {
     s.sorted.clear();
     s.sorted.shrink_to_fit();
+    s.arena.clear();
+    s.arena.shrink_to_fit();
     s.finished = true;
     return s.name;
   }
-  s.name = std::move(s.sorted[s.position++].stored);
+  const SortedName& next = s.sorted[s.position++];
+  s.name.assign(s.arena, next.at + next.length, next.length);
   return s.name;
 }
 
