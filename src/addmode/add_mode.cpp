@@ -108,8 +108,14 @@ bool HoldsEveryMember(const MemberList& before, const MemberList& after,
 
 class AddWalk {
  public:
-  AddWalk(Run& run, std::uint16_t column)
-      : run_(run), column_(column), temp_diz_path_(run.settings.tmp_dir + kDizName) {}
+  // With -f and a TMPDIR of the run's own, the description file is kept from one archive to
+  // the next and rewritten: making and deleting a file per archive cost more than the
+  // checks of the upload.
+  AddWalk(Run& run, std::uint16_t column, bool own_tmp)
+      : run_(run),
+        column_(column),
+        temp_diz_path_(run.settings.tmp_dir + kDizName),
+        reuse_diz_(own_tmp && run.settings.force_flag) {}
 
   void TakeLine(std::string& line) {
     // A NUL ends the line's text, as the list readers see it, but not the line.
@@ -123,6 +129,8 @@ class AddWalk {
 
   void End() {
     if (open_) FinishEntry();
+    if (diz_kept_) RemoveFile(temp_diz_path_);
+    diz_kept_ = false;
   }
 
   std::uint32_t added() const { return added_; }
@@ -183,8 +191,12 @@ class AddWalk {
     name_ = name;
     format_index_ = format_index;
     written_ = 0;
-    RemoveFile(temp_diz_path_);
-    if (!diz_.CreateNew(temp_diz_path_)) FatalError(kErrorCreate);
+    bool reused = diz_kept_ && diz_.Rewrite(temp_diz_path_);
+    diz_kept_ = false;
+    if (!reused) {
+      RemoveFile(temp_diz_path_);
+      if (!diz_.CreateNew(temp_diz_path_)) FatalError(kErrorCreate);
+    }
   }
 
   void TakeText(const std::string& line) {
@@ -201,6 +213,7 @@ class AddWalk {
     open_ = false;
     bool written = diz_.Close();
     if (written_ == 0) {
+      diz_kept_ = reuse_diz_ && written;
       std::printf("\n");
       return;
     }
@@ -212,8 +225,12 @@ class AddWalk {
     }
     std::string diz = temp_diz_path_;
     const char* outcome = PackIntoCopy(diz);
-    RemoveFile(diz);
-    if (diz != temp_diz_path_) RemoveFile(temp_diz_path_);
+    if (reuse_diz_ && diz == temp_diz_path_) {
+      diz_kept_ = true;
+    } else {
+      RemoveFile(diz);
+      if (diz != temp_diz_path_) RemoveFile(temp_diz_path_);
+    }
     if (outcome == kOk) ++added_;
     std::printf("%s", outcome);
   }
@@ -321,6 +338,8 @@ class AddWalk {
   Run& run_;
   std::uint16_t column_;
   std::string temp_diz_path_;
+  bool reuse_diz_;
+  bool diz_kept_ = false;  // temp_diz_path_ is the file this run made, ready to rewrite
   std::uint32_t added_ = 0;
   bool open_ = false;
   std::string name_;
@@ -335,13 +354,14 @@ class AddWalk {
 // the fixed name file_id.diz would carry one area's description into another's archive: each
 // run packs in a directory of its own there. A relative packer or unpacker path still counts
 // from TMPDIR, as in the list run (a format with PACKER= alone unpacks with that path too).
-void UseOwnDirectory(Run& run) {
+// False when the configured TMPDIR itself is used.
+bool UseOwnDirectory(Run& run) {
   // The children run in the directory of their own, where a relative TMPDIR (and the archive's
   // copy in a relative directory) would no longer name the same place.
   std::string base = run.settings.tmp_dir;
   if (!IsAbsolutePath(base)) base = StartDirPath(run, base);
   std::string own = platform::MakeWorkerRoot(base);
-  if (own.empty()) return;
+  if (own.empty()) return false;
   for (std::size_t i = 0; i < run.formats.count; ++i) {
     FormatEntry& entry = run.formats.entries[i];
     for (std::string* program : {&entry.packer, &entry.unpacker}) {
@@ -349,12 +369,13 @@ void UseOwnDirectory(Run& run) {
     }
   }
   run.settings.tmp_dir = own;
+  return true;
 }
 
 }  // namespace
 
 void RunAddMode(Run& run) {
-  if (run.settings.tmp_dir_configured) UseOwnDirectory(run);
+  bool own_tmp = !run.settings.tmp_dir_configured || UseOwnDirectory(run);
   const Settings& settings = run.settings;
   std::printf(kModeTitle);
 
@@ -366,7 +387,7 @@ void RunAddMode(Run& run) {
     ExitProgram(1);
   }
 
-  AddWalk walk(run, column);
+  AddWalk walk(run, column, own_tmp);
   std::string line;
   while (list.Next(line)) walk.TakeLine(line);
   list.Close();

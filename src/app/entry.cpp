@@ -26,6 +26,7 @@
 namespace lomarix {
 
 void ProgramEntry(int argc, char** argv) {
+  platform::SettleTimeZone();
   std::fputs("\nLomarix v1.7  Filelist generator \n", stdout);
   std::fputs("Free software for BBS file areas, made by the Lomarix team\n\n", stdout);
 

@@ -130,7 +130,7 @@ constexpr int kDefaultInChild[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SI
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execve(setup.argv[0], setup.argv, environ);
+  execve(setup.argv[0], setup.argv, ChildEnvironment());
   FailInChild(setup);
 }
 

@@ -44,6 +44,9 @@ bool CopyFile(const std::string& from, const std::string& to);
 // For the fixed names the program makes in TMPDIR: the file is made afresh, never over an
 // existing name and never through a link. nullptr (or false) when it cannot be.
 std::FILE* CreateNewFile(const std::string& path);
+// Opens, emptied, a file made by CreateNewFile in a directory of the program's own: a regular
+// file of the running user with one name, never through a link. nullptr when it is not that.
+std::FILE* RewriteOwnFile(const std::string& path);
 bool CopyToNewFile(const std::string& from, const std::string& to);
 
 // The system's reason for the last call that failed, in its own words ("Permission denied").

@@ -172,6 +172,13 @@ std::FILE* CreateNewFile(const std::string& path) {
   return StreamOfHandle(handle, _O_RDWR | _O_BINARY, "w+b");
 }
 
+std::FILE* RewriteOwnFile(const std::string& path) {
+  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return StreamOfHandle(handle, _O_RDWR | _O_BINARY, "w+b");
+}
+
 FileFacts GetFileFacts(const std::string& path) {
   FileFacts facts;
   std::wstring wide = Wide(path);

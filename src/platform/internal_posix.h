@@ -26,6 +26,9 @@ enum class RemovedOnExit { kPrivateDir, kWorkerRoot };
 std::string MakeDirRemovedOnExit(const std::string& pattern, RemovedOnExit kind);
 bool HasDirRemovedOnExit(RemovedOnExit kind);
 
+// The environment as the program got it, for the children (see SettleTimeZone).
+char** ChildEnvironment();
+
 // The file being written to replace another (CreateReplacement), removed the same way while
 // it is noted. Its path is absolute and shorter than kNotedPathMax.
 constexpr std::size_t kNotedPathMax = PATH_MAX;

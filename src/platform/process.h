@@ -18,6 +18,11 @@ void ReleaseTerminatingSignals();
 // the cleanup.
 void LeaveTerminatingSignalsToMainThread();
 
+// With TZ unset the C library looks at the zone file again on every conversion of a local
+// time (libarchive converts each member's date); the zone is named once so that it reads it
+// once. The children get the environment as the program got it. Called before any thread.
+void SettleTimeZone();
+
 // Flushes standard output, removes the private temporary directory and ends the process.
 [[noreturn]] void ExitProcess(int code);
 

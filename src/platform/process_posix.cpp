@@ -26,6 +26,8 @@
 #include "platform/directory.h"
 #include "platform/internal_posix.h"
 
+extern char** environ;
+
 namespace lomarix::platform {
 
 namespace {
@@ -291,6 +293,25 @@ void LeaveTerminatingSignalsToMainThread() {
   KillChildren();
   RemovePrivateDir();
   std::exit(code);
+}
+
+namespace {
+std::vector<char*>* given_environment = nullptr;
+}  // namespace
+
+void SettleTimeZone() {
+  if (std::getenv("TZ") != nullptr || given_environment != nullptr) return;
+  // The strings stay: setenv only grows the array, it does not free what it held.
+  given_environment = new std::vector<char*>;
+  for (char** at = environ; *at != nullptr; ++at) given_environment->push_back(*at);
+  given_environment->push_back(nullptr);
+  // What an unset TZ means to the C library, named.
+  if (setenv("TZ", ":/etc/localtime", 0) != 0) return;
+  tzset();
+}
+
+char** ChildEnvironment() {
+  return given_environment != nullptr ? given_environment->data() : environ;
 }
 
 std::uint64_t FreeMemory() {

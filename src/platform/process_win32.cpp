@@ -179,6 +179,8 @@ void ReleaseTerminatingSignals() {
   if (InterlockedCompareExchange(&g_held_break, 0, 0) != 0) EndOnBreak(false);
 }
 
+void SettleTimeZone() {}
+
 [[noreturn]] void ExitProcess(int code) {
   std::fflush(stdout);
   RemovePrivateDir();

@@ -45,11 +45,17 @@ bool MoveOver(const std::string& from, const std::string& to) {
     source = beside;
   }
   // Best effort: an owner can only be given by root, and a change of owner clears the
-  // set-id bits, so the mode comes after it.
-  if (geteuid() == 0 && chown(source.c_str(), old_st.st_uid, old_st.st_gid) != 0) {
-    old_st.st_mode &= 0777;
+  // set-id bits, so the mode comes after it. What is already so is not set again.
+  bool same_owner = beside.empty() && from_st.st_uid == old_st.st_uid &&
+                    from_st.st_gid == old_st.st_gid;
+  bool owner_set = false;
+  if (!same_owner && geteuid() == 0) {
+    if (chown(source.c_str(), old_st.st_uid, old_st.st_gid) != 0) old_st.st_mode &= 0777;
+    owner_set = true;
   }
-  chmod(source.c_str(), old_st.st_mode & 07777);
+  if (owner_set || !beside.empty() || (from_st.st_mode & 07777) != (old_st.st_mode & 07777)) {
+    chmod(source.c_str(), old_st.st_mode & 07777);
+  }
   if (rename(source.c_str(), to.c_str()) != 0) {
     if (!beside.empty()) unlink(beside.c_str());
     return false;

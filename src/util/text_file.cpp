@@ -281,6 +281,7 @@ TextWriter::~TextWriter() { Close(); }
 bool TextWriter::Create(const std::string& path) { return Start(platform::OpenFile(path, "w+b")); }
 
 bool TextWriter::CreateNew(const std::string& path) { return Start(platform::CreateNewFile(path)); }
+bool TextWriter::Rewrite(const std::string& path) { return Start(platform::RewriteOwnFile(path)); }
 
 bool TextWriter::Start(std::FILE* file) {
   Close();

@@ -93,6 +93,8 @@ class TextWriter {
   bool Create(const std::string& path);
   // Creates a file that does not exist yet, never through a link.
   bool CreateNew(const std::string& path);
+  // Empties and opens a file that CreateNew made in a directory of the program's own.
+  bool Rewrite(const std::string& path);
   // Writes to a file opened elsewhere, which it then owns; false when there is none.
   bool Start(std::FILE* file);
   bool IsOpen() const { return file_ != nullptr; }
