@@ -191,7 +191,7 @@ const std::string& FileScanner::NextFileName() {
         entry.key = entry.key << 8 | rank;
       }
       for (char c : upper) s.arena.push_back(static_cast<char>(SortRank(static_cast<unsigned char>(c))));
-      s.arena += platform::kDosFileSystem ? upper : found;
+      s.arena += platform::DosFileSystem() ? upper : found;
       s.sorted.push_back(entry);
     }
     s.failed = search->Failed();
