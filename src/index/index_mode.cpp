@@ -59,11 +59,13 @@ std::string LinkOf(const std::string& line) {
   return PercentEncodeSegment(line.substr(0, end));
 }
 
+// The windows-1251 page and the page of the list's own bytes: each description line without
+// its leading blanks.
 class IndexWriter {
  public:
   IndexWriter(const HtmlTemplate& html_template, std::uint16_t column,
-              std::optional<DosCodePage> utf8_from, TextWriter& page)
-      : sections_(html_template.sections), column_(column), utf8_from_(utf8_from), page_(page) {}
+              TextWriter& page)
+      : sections_(html_template.sections), column_(column), page_(page) {}
 
   // `link` is the entry's name as its link, made from the list's own bytes.
   void Line(const std::string& line, const std::string& link) {
@@ -84,7 +86,7 @@ class IndexWriter {
 
  private:
   void Write(std::size_t section, const std::vector<std::string>& values) {
-    page_.Write(FormatTemplate(sections_[section], values, utf8_from_));
+    page_.Write(FormatTemplate(sections_[section], values));
   }
 
   void StartEntry(const std::string& line, const std::string& link) {
@@ -137,7 +139,6 @@ class IndexWriter {
 
   const std::array<std::string, kTemplateSections>& sections_;
   const std::size_t column_;
-  const std::optional<DosCodePage> utf8_from_;
   TextWriter& page_;
   bool open_ = false;
   bool column_text_seen_ = false;
@@ -167,7 +168,7 @@ std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReade
     }
     return writer.Finish();
   }
-  IndexWriter writer(html_template, column, std::nullopt, page);
+  IndexWriter writer(html_template, column, page);
   std::string line;
   while (list.Next(line)) {
     // A NUL byte ends the whole line, its line end too.

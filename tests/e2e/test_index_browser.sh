@@ -135,6 +135,41 @@ read -r page_width window_width < <(sed -n 's|.*<title>\([0-9]*\) \([0-9]*\)</ti
 [ -n "$page_width" ] && [ "$page_width" -le "$window_width" ] ||
   fail "the page is ${page_width:-?} pixels wide in a window of ${window_width:-?}"
 
+# One code page for the whole list: INDEX_CP=I with the 437 art, U with the Russian texts,
+# the area named in the heading.
+for row in 'URLEGAL.ZIP 003_sceners_url-legal-290-underpl.diz' 'SPACETOS.ZIP 017_r8_spacetoss.diz'; do
+  read -r archive diz <<<"$row"
+  cp "$CORPUS/$diz" "$WORK/diz/FILE_ID.DIZ"
+  (cd "$WORK/diz" && zip -q "$WORK/$archive" FILE_ID.DIZ)
+done
+for row in 'I cp437 BLUEBEEP.ZIP URLEGAL.ZIP SPACETOS.ZIP' 'U cp866 DNMAP.ZIP TEXTNAV.ZIP'; do
+  read -r cp page archives <<<"$row"
+  one=$WORK/page-$cp
+  mkdir -p "$one"
+  : >"$WORK/pages-$cp"
+  for archive in $archives; do
+    cp "$area/$archive" "$one/" 2>/dev/null || cp "$WORK/$archive" "$one/"
+    echo "$archive $page" >>"$WORK/pages-$cp"
+  done
+  write_config shipped
+  sed -i "s/^INDEX_CP=A/INDEX_CP=$cp/" "$BIN/lomarix.cfg"
+  RUN_DIR=$one run_lomarix
+  expect_rc 0
+  RUN_DIR=$one run_lomarix -i
+  expect_rc 0
+  dump_dom "$one/index.htm" "$WORK/dom-$cp.html"
+  pre_lines "$WORK/dom-$cp.html" >"$WORK/page-$cp.txt"
+  expected_lines "$one/files.bbs" 13 "$WORK/pages-$cp" >"$WORK/expected-$cp.txt"
+  if ! cmp -s "$WORK/expected-$cp.txt" "$WORK/page-$cp.txt"; then
+    fail "INDEX_CP=$cp: the browser shows other text than the list holds:"
+    diff "$WORK/expected-$cp.txt" "$WORK/page-$cp.txt" | head -10
+  fi
+  grep -q "<h1>Files of page-$cp</h1>" "$WORK/dom-$cp.html" || fail "INDEX_CP=$cp: no heading"
+done
+grep -q '█' "$WORK/page-I.txt" || fail "the block logo is not in the page"
+grep -q 'Программа обработки DN.ERR' "$WORK/page-U.txt" || fail "the Russian text is not in the U page"
+write_config shipped
+
 # The screenshot: coloured, indented CP437 art, a Russian description and a UTF-8 one.
 shot=$WORK/shot
 mkdir -p "$shot"
@@ -147,8 +182,10 @@ chromium_flags
 HOME=$WORK XDG_CACHE_HOME=$WORK/cache XDG_CONFIG_HOME=$WORK/config timeout 120 chromium "${FLAGS[@]}" \
   --window-size=900,720 "--screenshot=$WORK/shot.png" "file://$shot/index.htm" >/dev/null 2>"$WORK/chromium.log" ||
   fail "chromium could not take a screenshot: $(tail -3 "$WORK/chromium.log")"
-[ "$(head -c 8 "$WORK/shot.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
-  fail "the screenshot is missing"
+if [ "$(head -c 8 "$WORK/shot.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" != 89504e470d0a1a0a ] ||
+  [ "$(stat -c %s "$WORK/shot.png")" -lt 20000 ]; then
+  fail "the screenshot is missing or empty"
+fi
 [ -n "${LOMARIX_SCREENSHOT:-}" ] && cp "$WORK/shot.png" "$LOMARIX_SCREENSHOT"
 
 # Three lines whose description keeps its indentation: 0, 2 and 7 columns.

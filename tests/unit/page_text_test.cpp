@@ -151,6 +151,7 @@ TEST(TakeShownText, ColourCodesBecomeSpans) {
        "<span class=\"f14 b0\">hi</span><span class=\"f7 b0\"> there</span>\n", "hi there\n"},
       {"\x1b[44;31mx\x1b[2Jy\x1b[93;105mz",
        "<span class=\"f4 b1\">xy</span><span class=\"f14 b13\">z</span>", "xyz"},
+      {"\x1b[5;31mblink\x1b[25m", "<span class=\"f4 b0\">blink</span>", "blink"},
       {"\x1b[38;5;196;32mg\x1b[?25h", "<span class=\"f2 b0\">g</span>", "g"},
       {"@X1Fwhite on blue@X8eyellow", "<span class=\"f15 b1\">white on blue</span>"
        "<span class=\"f14 b0\">yellow</span>", "white on blueyellow"},
