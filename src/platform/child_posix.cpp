@@ -212,7 +212,7 @@ WaitEnd WaitForExit(pid_t pid, long long deadline_ms, const char* watched, std::
 int RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
                const ChildPlace& place) {
   if (argv.empty() || argv[0].empty()) return -1;
-  CatchSignalsBeforeChildren();
+  CatchTerminatingSignals();
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

@@ -10,8 +10,9 @@ namespace lomarix::platform {
 
 constexpr const char* kNullDevice = "/dev/null";
 
-// Installs the handlers that end the children with the program (once).
-void CatchSignalsBeforeChildren();
+// Installs the handlers that end the children with the program and remove what must not
+// outlive it (once).
+void CatchTerminatingSignals();
 // True once the program ends on a signal: no further child may start.
 bool EndingOnSignal();
 // The children being waited for, whose process groups a terminating signal kills.

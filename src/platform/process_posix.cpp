@@ -111,20 +111,6 @@ void RemovePrivateDir() {
 constexpr int kMaxChildren = 64;
 std::atomic<pid_t> g_children[kMaxChildren];
 
-void AddChild(pid_t pid) {
-  for (auto& slot : g_children) {
-    pid_t empty = 0;
-    if (slot.compare_exchange_strong(empty, pid)) return;
-  }
-}
-
-void DropChild(pid_t pid) {
-  for (auto& slot : g_children) {
-    pid_t mine = pid;
-    if (slot.compare_exchange_strong(mine, 0)) return;
-  }
-}
-
 // Kills the children's process groups and waits (without reaping: their waiter may still do
 // that) until each child is gone, so that none writes into TMPDIR while it is removed.
 void KillChildren() {
@@ -206,17 +192,28 @@ void StartSignalWatch() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+}  // namespace
+
 void CatchTerminatingSignals() {
   static std::once_flag once;
   std::call_once(once, StartSignalWatch);
 }
 
-}  // namespace
-
-void CatchSignalsBeforeChildren() { CatchTerminatingSignals(); }
 bool EndingOnSignal() { return g_terminating.load() != 0; }
-void NoteChild(pid_t pid) { AddChild(pid); }
-void ForgetChild(pid_t pid) { DropChild(pid); }
+
+void NoteChild(pid_t pid) {
+  for (auto& slot : g_children) {
+    pid_t empty = 0;
+    if (slot.compare_exchange_strong(empty, pid)) return;
+  }
+}
+
+void ForgetChild(pid_t pid) {
+  for (auto& slot : g_children) {
+    pid_t mine = pid;
+    if (slot.compare_exchange_strong(mine, 0)) return;
+  }
+}
 
 namespace {
 

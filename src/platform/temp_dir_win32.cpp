@@ -82,7 +82,7 @@ std::string MakePrivateTempDir(std::string&) {
   return MakePrivateDirIn(base);
 }
 
-// No worker threads run here (kParallelChildren): add mode alone asks, for a directory of its
+// No worker threads run here (ChildrenFromWorkers): add mode alone asks, for a directory of its
 // own in a configured TMPDIR that other runs share. It goes as the private directory goes.
 std::string MakeWorkerRoot(const std::string& parent) {
   if (HasPrivateDir()) return "";
