@@ -120,11 +120,17 @@ class AddWalk {
   void TakeLine(std::string& line) {
     // A NUL ends the line's text, as the list readers see it, but not the line.
     CleanListLine(line, ZeroByte::kEndsText);
+    std::size_t from = column_;
     if (IsEntryLine(line)) {
       if (open_) FinishEntry();
-      ExamineEntry(line);
+      // An entry of a long or quoted name, as LONGNAMES writes it.
+      std::size_t start = run_.settings.long_names
+                              ? LongEntryStart(line, run_.layout, run_.settings, ColumnWords())
+                              : std::string::npos;
+      if (start != std::string::npos) from = start;
+      ExamineEntry(line, start != std::string::npos);
     }
-    if (open_) TakeText(line);
+    if (open_) TakeText(line, from);
   }
 
   void End() {
@@ -141,9 +147,12 @@ class AddWalk {
   }
 
  private:
-  void ExamineEntry(const std::string& line) {
-    std::string name = EntryWord(line);
-    if (name.size() > kMaxListName) return;
+  void ExamineEntry(const std::string& line, bool long_form) {
+    std::string name;
+    if (!long_form || LongEntryNameEnd(line, name) == std::string::npos) {
+      name = EntryWord(line);
+      if (name.size() > kMaxListName) return;
+    }
     // The list names files of the start directory only: no path, and on a DOS file system
     // no drive or stream after a colon either.
     if (name.find_first_of(platform::DosFileSystem() ? "\\/:" : "/") != std::string::npos) return;
@@ -199,8 +208,8 @@ class AddWalk {
     }
   }
 
-  void TakeText(const std::string& line) {
-    std::size_t at = column_;
+  void TakeText(const std::string& line, std::size_t from) {
+    std::size_t at = from;
     if (line.size() <= at || line[at] == '\n') return;
     if (run_.settings.diz_left) {
       while (at < line.size() && line[at] == ' ') ++at;

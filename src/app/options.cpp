@@ -117,7 +117,7 @@ void PrintHelp(const std::string& program, const std::string& lookup) {
       "--help    - this text; --version - the version and the archive reader\n"
       "Configuration keys:\n"
       " list:        BBSFILE SORTFILES EXCEPTFILE CREATEBAKDESC OLDLISTFIRST\n"
-      " columns:     FILESIZE FILEDATE USERSTRING ALLIGN DIZLEFT\n"
+      " columns:     LONGNAMES FILESIZE FILEDATE USERSTRING ALLIGN DIZLEFT\n"
       " archives:    ARCHIVE UNPACKER PACKER EXTRACT ADD ALTDIZ BUILTINREAD WORKERS TIMELIMIT"
       " HIDESTDOUT TMPDIR\n"
       " desc. files: F_EXT F_SIZE F_SEEK F_BEGIN F_END F_CP TERMINATOR\n"

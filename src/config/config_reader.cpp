@@ -187,6 +187,7 @@ constexpr Key kKeys[] = {
     {"TICFIRST=", kWordKey, Kind::kYesOrNo, kRefused, 0, kAny, kRun, &Settings::tic_first},
     {"OLDLISTFIRST=", kWordKey, Kind::kYesOrNo, kRefused, 0, kAny, kRun,
      &Settings::old_list_first},
+    {"LONGNAMES=", kWordKey, Kind::kYesOrNo, kRefused, 0, kAny, kRun, &Settings::long_names},
     // One reads the archives one after the other, as the program always did.
     {"WORKERS=", kWordKey, Kind::kBoundedNumber, kRefused, 1, 64, kRun, &Settings::workers},
     // Anything else would either never stop a hung archiver or stop every one.

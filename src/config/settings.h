@@ -76,6 +76,8 @@ struct Settings {
   // A file that the previous list describes keeps that description; its archive or
   // description file is not read.
   bool old_list_first = false;
+  // Names longer than a DOS name are listed in full, those holding a blank in quotes.
+  bool long_names = false;
 
   // Run-mode flags from the command line.
   bool add_flag = false;

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "core/fatal.h"
+#include "config/settings.h"
 #include "core/run.h"
 #include "filelist/list_line.h"
+#include "filelist/list_writer.h"
 #include "platform/files.h"
 #include "util/paths.h"
 #include "util/text_file.h"
@@ -89,8 +91,8 @@ bool IsColumnWord(const char* word, std::size_t length, ColumnWords words) {
 // string, which would otherwise be taken into the description and written again on every run.
 // The list holds it once per entry; a description that begins with it keeps it.
 std::size_t DescriptionStart(const char* line, std::size_t end, const std::string& user_string,
-                             ColumnWords words) {
-  std::size_t at = kFirstColumn;
+                             ColumnWords words, std::size_t from = kFirstColumn) {
+  std::size_t at = from;
   bool user_string_seen = false;
   bool size_seen = !words.sizes;
   bool date_seen = !words.dates;
@@ -246,11 +248,27 @@ bool ScanColumns(const std::string& path, const Settings& settings, const std::s
   std::uint16_t entry[4] = {kNoColumn, kNoColumn, kNoColumn, kNoColumn};
   char line[kLineHeadSize];
   std::size_t lines = 0;
+  ColumnLayout layout;
+  if (settings.long_names) {
+    Settings copy = settings;
+    layout = ComputeColumnLayout(copy);
+  }
   // Only the first 511 characters of a physical line are looked at.
   while (reader.NextHead(line) != 0) {
     ++lines;
     if (lines > kEarlyStopLines && scan.column < kEarlyStopColumn) break;
     ExpandTabs(line, sizeof line);
+    // An entry of a long or quoted name has its columns behind the name: it is looked at as
+    // the entry of a short name with the same text.
+    std::string long_name;
+    if (settings.long_names && LongEntryNameEnd(line, long_name) != std::string::npos) {
+      std::string text(line);
+      std::size_t start = LongEntryStart(text, layout, settings, ColumnWords());
+      std::size_t column = layout.description_column - 1u;
+      std::string shaped = "X" + std::string(column - 1, ' ') + text.substr(start);
+      shaped.resize(std::min(shaped.size(), sizeof line - 1));
+      std::memcpy(line, shaped.c_str(), shaped.size() + 1);
+    }
     ScanLine(line, settings.user_string, files_dir, scan, entry);
     scan.entry = entry[(scan.words.sizes ? 2u : 0u) | (scan.words.dates ? 1u : 0u)];
     scan.column = scan.continuation;
@@ -323,6 +341,77 @@ std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const Co
   if (start == kNone || column <= start) return kNone;
   std::size_t cut = std::min(column, TextEnd(line));
   return AboveBlank(line[cut - 1]) ? start : kNone;
+}
+
+std::size_t LongEntryNameEnd(const std::string& line, std::string& name) {
+  constexpr std::size_t kNone = std::string::npos;
+  if (line.empty()) return kNone;
+  if (line[0] == '"') {
+    std::size_t quote = line.find('"', 1);
+    if (quote == kNone || quote == 1 || quote - 1 > kMaxLongName) return kNone;
+    if (quote + 1 < line.size() && AboveBlank(line[quote + 1])) return kNone;
+    name = line.substr(1, quote - 1);
+    return quote + 1;
+  }
+  std::size_t end = 0;
+  while (end < line.size() && AboveBlank(line[end])) ++end;
+  if (end < kMaxListName || end > kMaxLongName) return kNone;
+  name = line.substr(0, end);
+  return end;
+}
+
+std::size_t LongEntryStart(const std::string& line, const ColumnLayout& layout,
+                           const Settings& settings, ColumnWords words) {
+  std::string name;
+  std::size_t name_end = LongEntryNameEnd(line, name);
+  if (name_end == std::string::npos) return name_end;
+  // Another layout: its size and date words are passed over where the list has them.
+  const std::size_t after_blanks =
+      DescriptionStart(line.data(), TextEnd(line), settings.user_string, words, name_end);
+  auto blanks_to = [&](std::size_t at, std::size_t to) {
+    while (at < to && at < line.size() && line[at] == ' ') ++at;
+    return at == to;
+  };
+  std::size_t at = name_end;
+  std::size_t fields = layout.size_column - 1u;
+  if (at < fields) {
+    if (!blanks_to(at, fields)) return after_blanks;
+    at = fields;
+  } else if (at < line.size() && line[at] == ' ') {
+    ++at;
+  } else {
+    return after_blanks;
+  }
+  if (settings.file_size != SizeColumn::kNone) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    std::size_t digits = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+    if (at == digits) return after_blanks;
+    if (settings.file_size == SizeColumn::kKilobytes) {
+      if (at >= line.size() || line[at] != 'K') return after_blanks;
+      ++at;
+    }
+    if (at >= line.size() || line[at] != ' ') return after_blanks;
+    ++at;
+  }
+  if (settings.file_date) {
+    if (at + 11 > line.size() || line[at + 2] != '-' || line[at + 5] != '-' ||
+        line[at + 10] != ' ') {
+      return after_blanks;
+    }
+    at += 11;
+  }
+  if (layout.user_string_width != 0) {
+    const std::string& user = settings.user_string;
+    if (line.compare(at, user.size(), user) != 0 || at + user.size() >= line.size() ||
+        line[at + user.size()] != ' ') {
+      return after_blanks;
+    }
+    at += user.size() + 1;
+  }
+  std::size_t column = layout.description_column - 1u;
+  if (at < column && blanks_to(at, column)) at = column;
+  return at;
 }
 
 bool DetectDescriptionColumn(const std::string& path, const Settings& settings,

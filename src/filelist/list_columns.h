@@ -55,6 +55,16 @@ std::size_t QuotedEntryStart(const std::string& line);
 std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
                            const Settings& settings, ColumnWords words);
 
+// LONGNAMES: an entry line whose name is written in the long form, in double quotes or longer
+// than a DOS name. `name` gets the name (without its quotes); npos for every other line.
+std::size_t LongEntryNameEnd(const std::string& line, std::string& name);
+// Where the text of such a line starts: after the name and the columns that follow it, in
+// their places where the name leaves room, else after one blank each, as the list writes
+// them now; where the line has another shape, past the blanks after the name and the size
+// and date words of the list's columns. npos for every other line.
+std::size_t LongEntryStart(const std::string& line, const ColumnLayout& layout,
+                           const Settings& settings, ColumnWords words);
+
 // The 0-based column at which the descriptions of the list start (13 to 79), or 80 when no
 // line gives one. False when the list cannot be opened; the column is then left untouched.
 bool DetectDescriptionColumn(const std::string& path, const Settings& settings,

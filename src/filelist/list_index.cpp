@@ -11,15 +11,18 @@ namespace lomarix {
 
 namespace {
 
-// The first word of an entry line as the lookup compares it: up to kEntryWordRead bytes above
-// 32, carriage returns passed over. Its length (above kMaxListName: no entry); `upper` and
-// `stored` get its first kMaxListName bytes.
-std::size_t EntryName(const char* at, const char* next, char* upper, char* stored) {
+// The first word of an entry line as the lookup compares it: up to two bytes more than the
+// longest name, above 32, carriage returns passed over. Its length (above the longest name: no
+// entry); `upper` and `stored` get its first bytes, up to the longest name.
+std::size_t EntryName(const char* at, const char* next, char* upper, char* stored,
+                      bool long_names) {
+  std::size_t longest = long_names ? kMaxLongName : kMaxListName;
+  std::size_t read = long_names ? kMaxLongName + 2 : kEntryWordRead;
   std::size_t taken = 0;
-  for (const char* c = at; c < next && taken < kEntryWordRead; ++c) {
+  for (const char* c = at; c < next && taken < read; ++c) {
     if (*c == '\r') continue;
     if (!AboveBlank(*c)) break;
-    if (taken < kMaxListName) {
+    if (taken < longest) {
       upper[taken] = UpperAscii(*c);
       stored[taken] = *c;
     }
@@ -29,11 +32,14 @@ std::size_t EntryName(const char* at, const char* next, char* upper, char* store
 }
 
 // File managers write descript.ion entries as `"name" text`, quoting the name. The name inside
-// the quotes when it is one a list can hold (up to 12 bytes above 32) and the quotes close the
-// first word: its length, 0 for any other line; `upper` and `stored` get the name.
+// the quotes when it is one a list can hold (up to 12 bytes above 32; with long names up to 255
+// bytes, blanks too) and the quotes close the first word: its length, 0 for any other line;
+// `upper` and `stored` get the name.
 constexpr std::size_t kMaxQuotedName = 12;
-std::size_t QuotedWord(const char* at, const char* next, char* upper, char* stored) {
+std::size_t QuotedWord(const char* at, const char* next, char* upper, char* stored,
+                       bool long_names) {
   if (at == next || *at != '"') return 0;
+  std::size_t longest = long_names ? kMaxLongName : kMaxQuotedName;
   std::size_t taken = 0;
   for (const char* c = at + 1; c < next; ++c) {
     if (*c == '"') {
@@ -42,7 +48,8 @@ std::size_t QuotedWord(const char* at, const char* next, char* upper, char* stor
       if (taken == 0 || (after < next && AboveBlank(*after))) return 0;
       return taken;
     }
-    if (!AboveBlank(*c) || taken == kMaxQuotedName) return 0;
+    bool allowed = AboveBlank(*c) || (long_names && *c == ' ');
+    if (!allowed || taken == longest) return 0;
     upper[taken] = UpperAscii(*c);
     stored[taken] = *c;
     ++taken;
@@ -62,15 +69,15 @@ std::string_view ListIndex::Name(const Key& key, char* upper, char* stored) cons
   // The word ends at the line's newline at the latest, so the text's end bounds it.
   const char* at = text_.data() + key.line;
   const char* end = text_.data() + text_.size();
-  std::size_t length = key.quoted ? QuotedWord(at, LineEnd(at, end), upper, stored)
-                                  : EntryName(at, end, upper, stored);
+  std::size_t length = key.quoted ? QuotedWord(at, LineEnd(at, end), upper, stored, long_names_)
+                                  : EntryName(at, end, upper, stored, long_names_);
   return std::string_view(upper, length);
 }
 
 std::uint32_t ListIndex::Find(std::string_view upper, std::uint32_t hash) const {
   if (slots_.empty()) return kNone;
-  char name[kMaxListName];
-  char stored[kMaxListName];
+  char name[kNameRoom];
+  char stored[kNameRoom];
   for (std::uint32_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
     std::uint32_t held = slots_[slot];
     if (held == 0) return kNone;
@@ -99,8 +106,8 @@ void ListIndex::Expect(const std::string& name) {
     newer.held = slots_[newer.hash & mask_];
     if (newer.held != 0) __builtin_prefetch(&keys_[newer.held - 1]);
   }
-  char upper[kMaxListName];
-  std::size_t length = std::min(name.size(), kMaxListName);
+  char upper[kNameRoom];
+  std::size_t length = std::min(name.size(), long_names_ ? kMaxLongName : kMaxListName);
   for (std::size_t i = 0; i < length; ++i) upper[i] = UpperAscii(name[i]);
   expected_[0].hash = HashName(std::string_view(upper, length));
   expected_[0].valid = true;
@@ -111,8 +118,8 @@ std::uint32_t ListIndex::Choose(const std::string& name, std::uint32_t& first) c
   std::string wanted = UpperAscii(name);
   first = Find(wanted, HashName(wanted));
   if (first == kNone) return kNone;
-  char upper[kMaxListName];
-  char stored[kMaxListName];
+  char upper[kNameRoom];
+  char stored[kNameRoom];
   for (std::uint32_t same = first; same != kNone; same = keys_[same].next_same) {
     std::size_t length = Name(keys_[same], upper, stored).size();
     if (std::string_view(stored, length) == name) return same;
@@ -120,7 +127,9 @@ std::uint32_t ListIndex::Choose(const std::string& name, std::uint32_t& first) c
   return first;
 }
 
-bool ListIndex::Load(const std::string& path) {
+bool ListIndex::Load(const std::string& path, bool long_names) {
+  long_names_ = long_names;
+  const std::size_t longest = long_names ? kMaxLongName : kMaxListName;
   LineReader reader;
   if (!reader.Open(path, FileMode::kBytes)) return false;
   reader.ReadRest(text_);
@@ -128,8 +137,8 @@ bool ListIndex::Load(const std::string& path) {
 
   const char* begin = text_.data();
   const char* end = begin + text_.size();
-  char upper[kMaxListName];
-  char stored[kMaxListName];
+  char upper[kNameRoom];
+  char stored[kNameRoom];
   for (const char* at = begin; at < end;) {
     const char* next = LineEnd(at, end);
     if (AboveBlank(FirstByte(at, next))) {
@@ -137,8 +146,9 @@ bool ListIndex::Load(const std::string& path) {
       // whole first word.
       for (bool quoted : {false, true}) {
         std::size_t taken =
-            quoted ? QuotedWord(at, next, upper, stored) : EntryName(at, next, upper, stored);
-        if (taken == 0 || taken > kMaxListName || keys_.size() >= kNone - 1) continue;
+            quoted ? QuotedWord(at, next, upper, stored, long_names)
+                   : EntryName(at, next, upper, stored, long_names);
+        if (taken == 0 || taken > longest || keys_.size() >= kNone - 1) continue;
         Key key;
         key.line = static_cast<std::size_t>(at - begin);
         key.quoted = quoted;
@@ -157,8 +167,8 @@ bool ListIndex::Load(const std::string& path) {
   mask_ = static_cast<std::uint32_t>(capacity - 1);
   // From the last entry to the first, so that each name's chain runs in list order and the
   // table holds its first entry.
-  char other[kMaxListName];
-  char other_stored[kMaxListName];
+  char other[kNameRoom];
+  char other_stored[kNameRoom];
   for (std::size_t i = keys_.size(); i-- > 0;) {
     Key& key = keys_[i];
     // The name is read back only where a hash is met again.

@@ -21,8 +21,9 @@ class ListIndex {
   };
 
   // Reads the whole list, bytes as they are, and indexes its entries; false when it cannot
-  // be opened.
-  bool Load(const std::string& path);
+  // be opened. With `long_names` an entry's name may be longer than a DOS name, and a quoted
+  // one may hold blanks.
+  bool Load(const std::string& path, bool long_names = false);
   // Says that `name` will be looked up soon: one step of the reads of the lookup of each name
   // expected before is fetched meanwhile. Changes no result.
   void Expect(const std::string& name);
@@ -31,7 +32,8 @@ class ListIndex {
   // and only a name without one of its own takes the first that matches ignoring case.
   std::uint32_t Choose(const std::string& name, std::uint32_t& first) const;
   // The entry's name upper-cased, from `upper`; `stored` gets it as the list has it. Both hold
-  // kMaxListName bytes.
+  // kNameRoom bytes.
+  static constexpr std::size_t kNameRoom = 256;
   std::string_view Name(const Key& key, char* upper, char* stored) const;
 
   const std::string& text() const { return text_; }
@@ -44,6 +46,7 @@ class ListIndex {
   std::uint32_t Find(std::string_view upper, std::uint32_t hash) const;
 
   std::string text_;                  // the whole list, as bytes
+  bool long_names_ = false;
   std::vector<Key> keys_;             // in list order
   std::vector<std::uint32_t> slots_;  // index + 1 of the first entry of each name, 0: empty
   std::uint32_t mask_ = 0;

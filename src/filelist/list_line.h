@@ -15,6 +15,8 @@ namespace lomarix {
 // (a heading) is told from a name.
 constexpr std::size_t kMaxListName = 13;
 constexpr std::size_t kEntryWordRead = 15;
+// With LONGNAMES a name may be as long as the file system's, 255 bytes.
+constexpr std::size_t kMaxLongName = 255;
 // The column detection looks at the first 511 characters of a line, as the old readers did.
 constexpr std::size_t kLineHeadSize = 512;
 

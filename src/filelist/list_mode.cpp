@@ -58,6 +58,12 @@ const platform::DirectorySnapshot* AreaEntries(const Run& run, const ListDirecto
 
 // A name that the list readers could not read back as an entry's first word.
 void SkipName(Run& run, const std::string& name) {
+  if (run.settings.long_names) {
+    std::printf("%-15s skipped: name holds a quote or a control character\n",
+                ConsoleSafe(name).c_str());
+    run.report.Skipped(name, "quote-or-control");
+    return;
+  }
   bool too_long = name.size() > 12;
   std::printf(
       "%-15s skipped: %s\n", ConsoleSafe(name).c_str(),
@@ -92,7 +98,7 @@ bool WriteList(Run& run, const ListPlan& plan, ListDirectory& list_dir,
       if (!cache_name.empty() && next == cache_name) continue;
       if (!report_name.empty() && next == report_name) continue;
       // An archive that keeps its old description is not read, by a worker either.
-      if (NameFitsList(next) &&
+      if (NameFitsList(next, run.settings.long_names) &&
           !(run.settings.old_list_first && DescriptionFromPreviousList(run, next) != 0)) {
         archives.Ahead(next);
       }
@@ -102,7 +108,7 @@ bool WriteList(Run& run, const ListPlan& plan, ListDirectory& list_dir,
     if (ahead.empty()) break;
     std::string name = std::move(ahead.front());
     ahead.pop_front();
-    if (!NameFitsList(name)) {
+    if (!NameFitsList(name, run.settings.long_names)) {
       SkipName(run, name);
       continue;
     }

@@ -69,6 +69,8 @@ void PrintName(const std::string& stored_name) {
   std::string name = ConsoleSafe(stored_name);
   std::fwrite(name.data(), 1, name.size(), stdout);
   if (name.size() < 15) std::fwrite(kBlanks, 1, 15 - name.size(), stdout);
+  // A long name is kept apart from what the run says of it.
+  if (name.size() >= 15) std::fwrite(kBlanks, 1, 1, stdout);
 }
 
 // The description of the file's own format, from a description file read in place or from
@@ -130,8 +132,15 @@ void WriteListEntry(Run& run, const EntrySources& sources, const std::string& na
 
   PrintName(name);
 
+  // A long name is written whole, a name holding a blank in quotes; what follows keeps its
+  // column where the name leaves room, else follows after one blank.
+  bool quoted = settings.long_names && name.find(' ') != std::string::npos;
+  std::size_t written_name = name.size() + (quoted ? 2 : 0);
+  if (quoted) list.Write("\"", 1);
   list.Write(name);
-  list.WriteSpaces(static_cast<long>(run.layout.size_column) - 1 - static_cast<long>(name.size()));
+  if (quoted) list.Write("\"", 1);
+  long room = static_cast<long>(run.layout.size_column) - 1 - static_cast<long>(written_name);
+  list.WriteSpaces(settings.long_names && room <= 0 ? 1 : room);
 
   char field[64];
   if (settings.file_size == SizeColumn::kBytes) {

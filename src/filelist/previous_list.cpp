@@ -57,17 +57,17 @@ bool PreviousList::Ready(Run& run) {
   if (state_ == State::kMissing) return false;
   if (column_ == kUnreachableColumn) return false;
   // The list is read once; the lookups then cost no more than a search of its names.
-  if (Index(run.previous_list_path) == nullptr) {
+  if (Index(run.previous_list_path, settings.long_names) == nullptr) {
     if (run.backup_made) OldListUnreadable(run);
     return false;
   }
   return true;
 }
 
-const ListIndex* PreviousList::Index(const std::string& path) {
+const ListIndex* PreviousList::Index(const std::string& path, bool long_names) {
   if (!index_) {
     auto index = std::make_unique<ListIndex>();
-    if (!index->Load(path)) return nullptr;
+    if (!index->Load(path, long_names)) return nullptr;
     index_ = std::move(index);
   }
   return index_.get();
@@ -99,7 +99,12 @@ std::size_t PreviousList::Describe(Run& run, const std::string& name) {
     std::size_t column = entry_column;
     if (entry_line) {
       std::size_t start = std::string::npos;
-      if (key.quoted) start = QuotedEntryStart(line);
+      // An entry of this program's long form, read in the layout it writes now.
+      if (settings.long_names) {
+        start = LongEntryStart(line, run.layout, settings, words_);
+        if (start != std::string::npos) entry_column = run.layout.description_column - 1u;
+      }
+      if (key.quoted && start == std::string::npos) start = QuotedEntryStart(line);
       if (start == std::string::npos) {
         start = OwnLayoutStart(line, column, run.layout, settings, words_);
         // The whole entry is read at the column it was written at.
@@ -132,7 +137,7 @@ void ExpectPreviousListLookup(Run& run, const std::string& name) {
 std::vector<DroppedEntry> DroppedPreviousEntries(Run& run,
                                                  const std::vector<std::string>& listed) {
   if (!run.previous_list) run.previous_list = std::make_shared<PreviousList>();
-  const ListIndex* found = run.previous_list->Index(run.previous_list_path);
+  const ListIndex* found = run.previous_list->Index(run.previous_list_path, run.settings.long_names);
   if (found == nullptr) return {};
   const ListIndex& index = *found;
   const std::vector<ListIndex::Key>& keys = index.keys();
@@ -151,8 +156,8 @@ std::vector<DroppedEntry> DroppedPreviousEntries(Run& run,
   // One entry line may hold two names (a quoted one is known with and without its quotes);
   // it is taken when either is, and named by the last, the one inside the quotes.
   std::vector<DroppedEntry> dropped;
-  char upper[kMaxListName];
-  char stored[kMaxListName];
+  char upper[ListIndex::kNameRoom];
+  char stored[ListIndex::kNameRoom];
   for (std::size_t i = 0; i < keys.size();) {
     std::size_t line = keys[i].line;
     bool line_taken = false;

@@ -32,7 +32,7 @@ class PreviousList {
     if (index_) index_->Expect(name);
   }
   // The list at `path`, read on first use; nullptr when it cannot be read.
-  const ListIndex* Index(const std::string& path);
+  const ListIndex* Index(const std::string& path, bool long_names);
 
  private:
   // Reads the column on first use; false when there is nothing to look up.

@@ -121,10 +121,17 @@ bool KeepFile(const std::optional<std::vector<std::string>>& patterns, const std
   return true;
 }
 
-bool NameFitsList(const std::string& name) {
-  if (name.size() > 12) return false;
+bool NameFitsList(const std::string& name, bool long_names) {
+  if (!long_names) {
+    if (name.size() > 12) return false;
+    for (char c : name) {
+      if (static_cast<unsigned char>(c) <= 32) return false;
+    }
+    return true;
+  }
+  // A blank is written inside quotes, so the name may hold blanks but no quote.
   for (char c : name) {
-    if (static_cast<unsigned char>(c) <= 32) return false;
+    if (static_cast<unsigned char>(c) < 32 || c == '"') return false;
   }
   return true;
 }

@@ -26,7 +26,7 @@ int CompareFileNames(const char* a, const char* b);
 bool KeepFile(const std::optional<std::vector<std::string>>& patterns, const std::string& upper);
 // Whether a name can stand as the first word of a list entry and be read back: at most 12
 // bytes, none of them 32 or below.
-bool NameFitsList(const std::string& name);
+bool NameFitsList(const std::string& name, bool long_names = false);
 
 class FileScanner {
  public:

@@ -67,15 +67,30 @@ class IndexWriter {
               TextWriter& page)
       : sections_(html_template.sections), column_(column), page_(page) {}
 
+  // Entries of long or quoted names, as LONGNAMES writes them.
+  void ReadLongNames(const Settings* settings, const ColumnLayout* layout) {
+    long_names_ = settings;
+    layout_ = layout;
+  }
+
   // `link` is the entry's name as its link, made from the list's own bytes.
   void Line(const std::string& line, const std::string& link) {
+    std::size_t from = column_;
     if (IsEntryLine(line)) {
       if (open_) FinishEntry();
-      StartEntry(line, link);
+      std::size_t start = long_names_ != nullptr
+                              ? LongEntryStart(line, *layout_, *long_names_, ColumnWords())
+                              : std::string::npos;
+      if (start != std::string::npos) {
+        StartLongEntry(line, start);
+        from = start;
+      } else {
+        StartEntry(line, link);
+      }
     } else if (!open_) {
       return;
     }
-    DescriptionLine(line);
+    DescriptionLine(line, from);
   }
 
   std::uint32_t Finish() {
@@ -116,9 +131,24 @@ class IndexWriter {
     if (column_text_seen_) Write(2, {column_text, "", "", ""});
   }
 
-  void DescriptionLine(const std::string& line) {
-    if (line.size() <= column_ || line[column_] == '\n') return;
-    std::size_t at = column_;
+  void StartLongEntry(const std::string& line, std::size_t start) {
+    std::string name;
+    std::size_t name_end = LongEntryNameEnd(line, name);
+    Write(1, {PercentEncodeSegment(name), name, "", ""});
+    open_ = true;
+    description_line_ = 1;
+    description_chars_ = 0;
+    std::size_t at = name_end;
+    while (at < start && line[at] == ' ') ++at;
+    std::string column_text = line.substr(at, start - at);
+    if (!column_text.empty() && column_text.back() == ' ') column_text.pop_back();
+    if (!column_text.empty()) column_text_seen_ = true;
+    if (column_text_seen_) Write(2, {column_text, "", "", ""});
+  }
+
+  void DescriptionLine(const std::string& line, std::size_t from) {
+    if (line.size() <= from || line[from] == '\n') return;
+    std::size_t at = from;
     while (at < line.size() && line[at] == ' ') ++at;
     // The list's last line may have no line end; nothing reads the page by lines, so none is
     // added. Such a line of blanks alone has no text at all, and writing it would give the
@@ -139,6 +169,8 @@ class IndexWriter {
 
   const std::array<std::string, kTemplateSections>& sections_;
   const std::size_t column_;
+  const Settings* long_names_ = nullptr;
+  const ColumnLayout* layout_ = nullptr;
   TextWriter& page_;
   bool open_ = false;
   bool column_text_seen_ = false;
@@ -152,7 +184,7 @@ class IndexWriter {
 
 std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReader& list,
                                 std::uint16_t column, const Settings& settings,
-                                TextWriter& page) {
+                                TextWriter& page, const ColumnLayout* layout) {
   char index_cp = settings.index_cp;
   if (index_cp == 'U' || index_cp == 'I' || index_cp == 'A') {
     Utf8PageOptions options;
@@ -169,6 +201,7 @@ std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReade
     return writer.Finish();
   }
   IndexWriter writer(html_template, column, page);
+  if (settings.long_names && layout != nullptr) writer.ReadLongNames(&settings, layout);
   std::string line;
   while (list.Next(line)) {
     // A NUL byte ends the whole line, its line end too.
@@ -244,7 +277,7 @@ void RunIndexMode(Run& run) {
     ExitOpenError(settings.bbs_file);
   }
   std::uint32_t exported =
-      WriteIndexEntries(html_template, list, column, settings, page);
+      WriteIndexEntries(html_template, list, column, settings, page, &run.layout);
   list.Close();
   // A cut page must not be reported as exported, nor replace the old one.
   bool written = page.Close();

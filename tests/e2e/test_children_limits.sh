@@ -217,7 +217,8 @@ areas
 mkdir -p "$WORK/ptmp"
 for case in console list; do
   for workers in 1 4; do
-    config_with 'SORTFILES=Y' "WORKERS=$workers"
+    # DOS names only, so that the long names give their long console lines.
+    config_with 'SORTFILES=Y' "WORKERS=$workers" 'LONGNAMES=N'
     rm -f "$WORK/$case/files.bbs"
     truncate -s 65M "$WORK/log"
     (cd "$WORK/$case" && TMPDIR="$WORK/ptmp" "$BIN/lomarix" >>"$WORK/log" 2>"$WORK/stderr")

@@ -4,7 +4,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 
 write_basic_config 'EXCEPTFILE=FILES.*'
 USAGE_LINES=$'default   - create filelist (default)\n-i        - create index.htm from files.bbs\n-a        - add diz to archive\n-f        - force add diz to archive\n-s[b/k/n] - add file size\n-d[y/n]   - add file date\n'
-HELP_REST=$'DIRECTORY - the area to list or work in (default: the current directory)\n--help    - this text; --version - the version and the archive reader\nConfiguration keys:\n list:        BBSFILE SORTFILES EXCEPTFILE CREATEBAKDESC OLDLISTFIRST\n columns:     FILESIZE FILEDATE USERSTRING ALLIGN DIZLEFT\n archives:    ARCHIVE UNPACKER PACKER EXTRACT ADD ALTDIZ BUILTINREAD WORKERS TIMELIMIT HIDESTDOUT TMPDIR\n desc. files: F_EXT F_SIZE F_SEEK F_BEGIN F_END F_CP TERMINATOR\n tickets:     TICFILES TICDIR TICFIRST\n index page:  INDEX_CP INDEX_TIE_CP INDEX_COLORS TEMPLATE\n runs:        REPORTFILE DIZCACHE LOCKWAIT\n'
+HELP_REST=$'DIRECTORY - the area to list or work in (default: the current directory)\n--help    - this text; --version - the version and the archive reader\nConfiguration keys:\n list:        BBSFILE SORTFILES EXCEPTFILE CREATEBAKDESC OLDLISTFIRST\n columns:     LONGNAMES FILESIZE FILEDATE USERSTRING ALLIGN DIZLEFT\n archives:    ARCHIVE UNPACKER PACKER EXTRACT ADD ALTDIZ BUILTINREAD WORKERS TIMELIMIT HIDESTDOUT TMPDIR\n desc. files: F_EXT F_SIZE F_SEEK F_BEGIN F_END F_CP TERMINATOR\n tickets:     TICFILES TICDIR TICFIRST\n index page:  INDEX_CP INDEX_TIE_CP INDEX_COLORS TEMPLATE\n runs:        REPORTFILE DIZCACHE LOCKWAIT\n'
 LOOKUP="Configuration: LOMARIX_CFG when set, else $BIN/lomarix.cfg, else /etc/lomarix/lomarix.cfg"
 
 # --help and --version end the run with 0 wherever they stand after other keys, and the area is

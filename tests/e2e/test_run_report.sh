@@ -31,6 +31,8 @@ sed -e '/^ARCHIVE=ARJ/,/^ADD=/ s|^UNPACKER=/usr/bin/7z$|UNPACKER=/usr/bin/7zz|' 
   -e 's/^;\(F_EXT=TXT\)/\1/' -e 's/^;\(F_SIZE=5\)/\1/' "$SOURCE_DIR/lomarix.cfg" >"$WORK/base.cfg"
 grep -q '^UNPACKER=/usr/bin/7zz$' "$WORK/base.cfg" || fail "the ARJ unpacker was not changed"
 echo SORTFILES=Y >>"$WORK/base.cfg"
+# DOS names only: the report's skipped names.
+echo LONGNAMES=N >>"$WORK/base.cfg"
 # The shipped report line, uncommented.
 sed 's/^;\(REPORTFILE=\)/\1/' "$WORK/base.cfg" >"$BIN/lomarix.cfg"
 grep -q '^REPORTFILE=.lomarix.rpt$' "$BIN/lomarix.cfg" || fail "no REPORTFILE line to uncomment"
