@@ -192,6 +192,10 @@ std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReade
     char page_of = index_cp == 'A' ? settings.index_tie_cp : index_cp;
     options.page = page_of == 'U' ? DosCodePage::k866 : DosCodePage::k437;
     options.colours = settings.index_colors;
+    if (settings.long_names && layout != nullptr) {
+      options.long_names = &settings;
+      options.layout = layout;
+    }
     Utf8IndexWriter writer(html_template, column, options, page);
     std::string line;
     while (list.Next(line)) {

@@ -19,7 +19,7 @@ struct Settings;
 // INDEX_CP tells the page: W code page 866 to 1251, U 866 to UTF-8, I 437 to UTF-8, A UTF-8
 // from each description's own code page, anything else the list's bytes as they are. With
 // LONGNAMES and the run's `layout`, entries of long or quoted names are read as the list
-// writes them (on the pages of INDEX_CP W and of the list's own bytes).
+// writes them.
 std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReader& list,
                                 std::uint16_t column, const Settings& settings,
                                 TextWriter& page, const ColumnLayout* layout = nullptr);

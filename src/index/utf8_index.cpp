@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "filelist/list_columns.h"
 #include "filelist/list_line.h"
 #include "index/template.h"
 #include "index/template_format.h"
@@ -53,11 +54,38 @@ Utf8IndexWriter::Utf8IndexWriter(const HtmlTemplate& html_template, std::uint16_
 void Utf8IndexWriter::Line(const std::string& line) {
   if (IsEntryLine(line)) {
     if (open_) FinishEntry();
+    if (options_.long_names != nullptr && options_.layout != nullptr) {
+      std::string clean = line;
+      StripAnsiEscapes(clean);
+      CleanListLine(clean, ZeroByte::kEndsLine);
+      std::size_t start =
+          LongEntryStart(clean, *options_.layout, *options_.long_names, ColumnWords());
+      if (start != std::string::npos) {
+        StartLongEntry(clean, start);
+        DescriptionLine(clean, start);
+        return;
+      }
+    }
     StartEntry(line);
   } else if (!open_) {
     return;
   }
-  DescriptionLine(line);
+  DescriptionLine(line, column_);
+}
+
+void Utf8IndexWriter::StartLongEntry(const std::string& line, std::size_t start) {
+  std::string name;
+  std::size_t at = LongEntryNameEnd(line, name);
+  name_ = name;
+  link_ = PercentEncodeSegment(name);
+  open_ = true;
+  lines_.clear();
+  colour_ = ColourState();
+  while (at < start && line[at] == ' ') ++at;
+  column_text_ = line.substr(at, start - at);
+  if (!column_text_.empty() && column_text_.back() == ' ') column_text_.pop_back();
+  if (!column_text_.empty()) column_text_seen_ = true;
+  has_column_text_ = column_text_seen_;
 }
 
 std::uint32_t Utf8IndexWriter::Finish() {
@@ -101,10 +129,10 @@ void Utf8IndexWriter::StartEntry(const std::string& raw) {
   has_column_text_ = column_text_seen_;
 }
 
-void Utf8IndexWriter::DescriptionLine(const std::string& line) {
-  if (line.size() <= column_) return;
+void Utf8IndexWriter::DescriptionLine(const std::string& line, std::size_t from) {
+  if (line.size() <= from) return;
   ShownText shown;
-  TakeShownText(line.substr(column_), column_, options_.colours, colour_, shown);
+  TakeShownText(line.substr(from), from, options_.colours, colour_, shown);
   if (shown.text.empty() || shown.text[0] == '\n') return;
   // Blanks alone without a line end: the list's last line, with no text.
   if (shown.text.find_first_not_of(' ') == std::string::npos) return;

@@ -12,13 +12,18 @@
 namespace lomarix {
 
 class TextWriter;
+struct ColumnLayout;
 struct HtmlTemplate;
+struct Settings;
 
 struct Utf8PageOptions {
   // For U and I, the one code page of the list; for A, chosen for each description.
   bool guess = false;
   DosCodePage page = DosCodePage::k437;  // for A: the page of a tie
   bool colours = true;
+  // With LONGNAMES: entries of long or quoted names are read as the list writes them.
+  const Settings* long_names = nullptr;
+  const ColumnLayout* layout = nullptr;
 };
 
 // The index writer of the UTF-8 pages: the same sections as the other pages, an entry's
@@ -35,7 +40,10 @@ class Utf8IndexWriter {
 
  private:
   void StartEntry(const std::string& line);
-  void DescriptionLine(const std::string& line);
+  // `line` cleaned; its text starts at `start`.
+  void StartLongEntry(const std::string& line, std::size_t start);
+  // The text of a line from `from` on.
+  void DescriptionLine(const std::string& line, std::size_t from);
   void FinishEntry();
 
   const HtmlTemplate& template_;

@@ -118,12 +118,22 @@ cp "$SOURCE_DIR/tests/e2e/data/index_test.htm" "$BIN/lomarix.htm"
 run_lomarix -i
 expect_rc 0
 # (A description line keeps its line end inside the section.)
-for entry in 'B[a b.zip|a b.zip|||%s]' 'D[Blank in the name' 'B[fireburn-001.7z|fireburn-001.7z|||%s]' \
-  'D[Fire burn' 'E[level one' "B[$N255|$N255|||%s]" 'B[Some Game (1997).zip|Some Game (1997).zip|||%s]' \
+for entry in 'B[a%20b.zip|a b.zip|||%s]' 'D[Blank in the name' 'B[fireburn-001.7z|fireburn-001.7z|||%s]' \
+  'D[Fire burn' 'E[level one' "B[$N255|$N255|||%s]" 'B[Some%20Game%20%281997%29.zip|Some Game (1997).zip|||%s]' \
   'D[Some game of 1997'; do
   tr -d '\r' <"$AREA/index.htm" | grep -qxF "$entry" || fail "index: no $entry"
 done
 [ "$(tr -d '\r' <"$AREA/index.htm" | grep -c '^B\[')" = 7 ] || fail "not 7 entries on the page"
+
+# The UTF-8 page reads them too.
+sed -i 's/^SORTFILES=Y$/SORTFILES=Y\nINDEX_CP=I/' "$BIN/lomarix.cfg"
+run_lomarix -i
+expect_rc 0
+for entry in 'B[a%20b.zip|a b.zip|||%s]' 'B[fireburn-001.7z|fireburn-001.7z|||%s]' 'D[Fire burn' \
+  'E[  level one'; do
+  tr -d '\r' <"$AREA/index.htm" | grep -qxF "$entry" || fail "UTF-8 index: no $entry"
+done
+sed -i '/^INDEX_CP=I$/d' "$BIN/lomarix.cfg"
 
 # The add mode puts a long entry's description into its archive.
 printf 'x' >"$WORK/src/other.txt"
