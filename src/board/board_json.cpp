@@ -124,62 +124,60 @@ std::string JsonString(const std::string& utf8) {
   return out + "\"";
 }
 
-std::string WriteBoardJson(const BoardJsonInput& input) {
-  std::string out = "{\n  ";
-  std::size_t files = 0;
-  std::size_t fresh = 0;
-  std::uint64_t bytes = 0;
-  for (const AreaListing& area : *input.areas) {
-    files += area.files.size();
-    bytes += area.total_size;
-    for (const BoardFile& file : area.files) {
-      if (IsNewFile(file.first_seen, input.now, input.days)) ++fresh;
+std::string JsonArea(const AreaListing& area, std::int64_t now, unsigned days,
+                     std::size_t& new_files) {
+  std::string out = "    {";
+  Field(out, "directory", JsonString(BoardUtf8(area.area.dir, std::nullopt)));
+  Field(out, "name", JsonString(AreaText(area.area.name, area.page)));
+  Field(out, "description", JsonString(AreaText(area.area.description, area.page)));
+  Field(out, "list", JsonString(BoardUtf8(area.list_path, std::nullopt)));
+  Field(out, "code_page",
+        !area.page                         ? std::string("null")
+        : *area.page == DosCodePage::k866 ? JsonString("866")
+                                           : JsonString("437"));
+  Field(out, "file_count", std::to_string(area.files.size()));
+  Field(out, "total_size", std::to_string(area.total_size));
+  out += "\"files\": [";
+  bool first_file = true;
+  for (const BoardFile& file : area.files) {
+    out += first_file ? "\n      {" : ",\n      {";
+    first_file = false;
+    bool fresh = IsNewFile(file.first_seen, now, days);
+    if (fresh) ++new_files;
+    Field(out, "name", JsonString(BoardUtf8(file.name, TextPage(area, file.name))));
+    Field(out, "size", file.present ? std::to_string(file.size) : "null");
+    Field(out, "date", file.present ? JsonString(IsoTime(file.modified)) : "null");
+    Field(out, "first_seen", JsonString(IsoTime(file.first_seen)));
+    Field(out, "new", fresh ? "true" : "false");
+    out += "\"description\": [";
+    std::string bytes;
+    for (const std::string& line : file.description) bytes += line + "\n";
+    const std::optional<DosCodePage> page = TextPage(area, bytes);
+    for (std::size_t i = 0; i < file.description.size(); ++i) {
+      if (i != 0) out += ", ";
+      out += JsonString(BoardUtf8(file.description[i], page));
     }
+    out += "]}";
   }
+  out += first_file ? "]}" : "\n    ]}";
+  return out;
+}
+
+std::string WriteBoardJson(const BoardJsonInput& input, std::string area_objects) {
+  std::string out = "{\n  ";
   Field(out, "generated", JsonString(IsoTime(input.now)));
   Field(out, "new_days", std::to_string(input.days));
   out += "\"totals\": {";
   Field(out, "areas", std::to_string(input.areas->size()));
-  Field(out, "files", std::to_string(files));
-  Field(out, "bytes", std::to_string(bytes));
-  Field(out, "new_files", std::to_string(fresh), false);
+  Field(out, "files", std::to_string(input.files));
+  Field(out, "bytes", std::to_string(input.bytes));
+  Field(out, "new_files", std::to_string(input.new_files), false);
   out += "},\n  \"areas\": [";
-  bool first_area = true;
-  for (const AreaListing& area : *input.areas) {
-    out += first_area ? "\n    {" : ",\n    {";
-    first_area = false;
-    Field(out, "directory", JsonString(BoardUtf8(area.area.dir, std::nullopt)));
-    Field(out, "name", JsonString(AreaText(area.area.name, area.page)));
-    Field(out, "description", JsonString(AreaText(area.area.description, area.page)));
-    Field(out, "list", JsonString(BoardUtf8(area.list_path, std::nullopt)));
-    Field(out, "code_page",
-          !area.page                         ? std::string("null")
-          : *area.page == DosCodePage::k866 ? JsonString("866")
-                                             : JsonString("437"));
-    Field(out, "file_count", std::to_string(area.files.size()));
-    Field(out, "total_size", std::to_string(area.total_size));
-    out += "\"files\": [";
-    bool first_file = true;
-    for (const BoardFile& file : area.files) {
-      out += first_file ? "\n      {" : ",\n      {";
-      first_file = false;
-      Field(out, "name", JsonString(BoardUtf8(file.name, TextPage(area, file.name))));
-      Field(out, "size", file.present ? std::to_string(file.size) : "null");
-      Field(out, "date", file.present ? JsonString(IsoTime(file.modified)) : "null");
-      Field(out, "first_seen", JsonString(IsoTime(file.first_seen)));
-      Field(out, "new", IsNewFile(file.first_seen, input.now, input.days) ? "true" : "false");
-      out += "\"description\": [";
-      std::string bytes;
-      for (const std::string& line : file.description) bytes += line + "\n";
-      const std::optional<DosCodePage> page = TextPage(area, bytes);
-      for (std::size_t i = 0; i < file.description.size(); ++i) {
-        if (i != 0) out += ", ";
-        out += JsonString(BoardUtf8(file.description[i], page));
-      }
-      out += "]}";
-    }
-    out += first_file ? "]}" : "\n    ]}";
-  }
+  bool first_area = area_objects.empty();
+  if (!first_area) out += "\n";
+  // The areas stay where they are; what comes before them is put in front.
+  area_objects.insert(0, out);
+  out = std::move(area_objects);
   out += first_area ? "],\n  \"skipped\": [" : "\n  ],\n  \"skipped\": [";
   bool first_skip = true;
   for (const SkippedArea& skip : *input.skipped) {

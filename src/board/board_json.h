@@ -19,7 +19,11 @@ struct SkippedArea {
 struct Duplicates;
 
 struct BoardJsonInput {
+  // The areas, their files needed only for the duplicates' names.
   const std::vector<AreaListing>* areas = nullptr;
+  std::size_t files = 0;
+  std::uint64_t bytes = 0;
+  std::size_t new_files = 0;
   const std::vector<SkippedArea>* skipped = nullptr;
   std::int64_t now = 0;
   unsigned days = 0;
@@ -43,6 +47,11 @@ std::optional<DosCodePage> TextPage(const AreaListing& area, const std::string& 
 // The text as a JSON string literal, quotes included.
 std::string JsonString(const std::string& utf8);
 
-std::string WriteBoardJson(const BoardJsonInput& input);
+// The JSON object of one area, its files with it; `new_files` counts its new ones.
+std::string JsonArea(const AreaListing& area, std::int64_t now, unsigned days,
+                     std::size_t& new_files);
+
+// The document around the areas' JsonArea texts, joined by ",\n"; their buffer becomes it.
+std::string WriteBoardJson(const BoardJsonInput& input, std::string area_objects);
 
 }  // namespace lomarix

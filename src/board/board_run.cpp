@@ -243,6 +243,18 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
                                    : Joined(cwd, options.database));
   std::vector<AreaListing> listings;
   std::vector<SkippedArea> skipped;
+  BoardFields all;
+  all.date = LocalDate(now);
+  all.days = options.days;
+  BoardFields fresh = all;
+  std::string all_body;
+  std::string new_body;
+  std::string area_objects;
+  BoardJsonInput input;
+  auto take_all = [](const BoardFile&) { return true; };
+  auto take_new = [&](const BoardFile& file) {
+    return IsNewFile(file.first_seen, now, options.days);
+  };
   for (const BoardArea& area : areas) {
     if (area.listed_before) {
       std::printf("skipped %s: listed before\n", area.dir.c_str());
@@ -262,32 +274,33 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
     }
     db.Record(area.dir, seen, now);
     for (std::size_t i = 0; i < seen.size(); ++i) listing.files[i].first_seen = seen[i].first_seen;
+    // Each area goes into the lists and the JSON at once; its entries' text, which only the
+    // lists need, is not kept.
+    AppendBoardArea(listing, take_all, true, all_body, all);
+    AppendBoardArea(listing, take_new, false, new_body, fresh);
+    if (!area_objects.empty()) area_objects += ",\n";
+    area_objects += JsonArea(listing, now, options.days, input.new_files);
+    input.files += listing.files.size();
+    input.bytes += listing.total_size;
+    for (BoardFile& file : listing.files) std::string().swap(file.text);
     listings.push_back(std::move(listing));
   }
   Duplicates duplicates;
   if (options.duplicates) duplicates = FindDuplicates(listings, db);
   db.Finish();
 
-  BoardFields all;
-  all.date = LocalDate(now);
-  all.days = options.days;
-  BoardFields fresh = all;
-  std::string all_text =
-      WriteBoardList(listings, [](const BoardFile&) { return true; }, true,
-                     BoardText(Joined(texts, "allfiles.hdr"), kAllHeader),
-                     BoardText(Joined(texts, "allfiles.ftr"), ""), all);
-  std::string new_text = WriteBoardList(
-      listings,
-      [&](const BoardFile& file) { return IsNewFile(file.first_seen, now, options.days); }, false,
-      BoardText(Joined(texts, "newfiles.hdr"), kNewHeader),
-      BoardText(Joined(texts, "newfiles.ftr"), ""), fresh);
-  BoardJsonInput input;
+  std::string all_text = FinishBoardList(BoardText(Joined(texts, "allfiles.hdr"), kAllHeader),
+                                         std::move(all_body),
+                                         BoardText(Joined(texts, "allfiles.ftr"), ""), all);
+  std::string new_text = FinishBoardList(BoardText(Joined(texts, "newfiles.hdr"), kNewHeader),
+                                         std::move(new_body),
+                                         BoardText(Joined(texts, "newfiles.ftr"), ""), fresh);
   input.areas = &listings;
   input.skipped = &skipped;
   input.now = now;
   input.days = options.days;
   if (options.duplicates) input.duplicates = &duplicates;
-  std::string json = WriteBoardJson(input);
+  std::string json = WriteBoardJson(input, std::move(area_objects));
   BoardPageNames page_names{output, options.new_page, options.feed, options.search};
   std::string board_page = WriteBoardPage(input, page_names);
   std::string new_page = WriteNewFilesPage(input, page_names);

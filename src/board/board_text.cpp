@@ -33,37 +33,36 @@ std::string FillBoardText(const std::string& text, const BoardFields& fields) {
   return filled;
 }
 
-std::string WriteBoardList(const std::vector<AreaListing>& areas,
-                           const std::function<bool(const BoardFile&)>& take,
-                           bool empty_areas, const std::string& header,
-                           const std::string& footer, BoardFields& fields) {
-  fields.areas = 0;
-  fields.files = 0;
-  fields.bytes = 0;
-  std::string body;
-  for (const AreaListing& area : areas) {
-    std::size_t count = 0;
-    std::uint64_t bytes = 0;
-    std::string entries;
-    for (const BoardFile& file : area.files) {
-      if (!take(file)) continue;
-      ++count;
-      bytes += file.size;
-      entries += file.text;
-    }
-    if (count == 0 && !empty_areas) continue;
-    ++fields.areas;
-    fields.files += count;
-    fields.bytes += bytes;
-    body += "\r\n" + kRule + "\r\n " + area.area.name;
-    if (!area.area.description.empty()) body += " - " + area.area.description;
-    body += "\r\n " + std::to_string(count) + (count == 1 ? " file, " : " files, ") +
-            std::to_string(bytes) + " bytes\r\n" + kRule + "\r\n" + entries;
+void AppendBoardArea(const AreaListing& area, const std::function<bool(const BoardFile&)>& take,
+                     bool empty_areas, std::string& body, BoardFields& fields) {
+  std::size_t count = 0;
+  std::uint64_t bytes = 0;
+  for (const BoardFile& file : area.files) {
+    if (!take(file)) continue;
+    ++count;
+    bytes += file.size;
   }
-  std::string totals = "\r\nTotal: " + std::to_string(fields.areas) + " areas, " +
-                       std::to_string(fields.files) + " files, " +
-                       std::to_string(fields.bytes) + " bytes\r\n";
-  return FillBoardText(header, fields) + body + totals + FillBoardText(footer, fields);
+  if (count == 0 && !empty_areas) return;
+  ++fields.areas;
+  fields.files += count;
+  fields.bytes += bytes;
+  body += "\r\n" + kRule + "\r\n " + area.area.name;
+  if (!area.area.description.empty()) body += " - " + area.area.description;
+  body += "\r\n " + std::to_string(count) + (count == 1 ? " file, " : " files, ") +
+          std::to_string(bytes) + " bytes\r\n" + kRule + "\r\n";
+  for (const BoardFile& file : area.files) {
+    if (take(file)) body += file.text;
+  }
+}
+
+std::string FinishBoardList(const std::string& header, std::string body,
+                            const std::string& footer, const BoardFields& fields) {
+  body.insert(0, FillBoardText(header, fields));
+  body += "\r\nTotal: " + std::to_string(fields.areas) + " areas, " +
+          std::to_string(fields.files) + " files, " + std::to_string(fields.bytes) +
+          " bytes\r\n";
+  body += FillBoardText(footer, fields);
+  return body;
 }
 
 }  // namespace lomarix

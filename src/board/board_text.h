@@ -23,12 +23,14 @@ struct BoardFields {
 // The text with its fields filled in and each line ended with CR LF.
 std::string FillBoardText(const std::string& text, const BoardFields& fields);
 
-// The list of the files that `take` takes; an area that has none of them is left out unless
-// `empty_areas`.
-// `fields` gets the list's own totals (its date and days are used as given).
-std::string WriteBoardList(const std::vector<AreaListing>& areas,
-                           const std::function<bool(const BoardFile&)>& take,
-                           bool empty_areas, const std::string& header,
-                           const std::string& footer, BoardFields& fields);
+// Appends the area's header and the entries of the files that `take` takes to `body`; an area
+// that has none of them is left out unless `empty_areas`. Counts them into `fields`.
+void AppendBoardArea(const AreaListing& area, const std::function<bool(const BoardFile&)>& take,
+                     bool empty_areas, std::string& body, BoardFields& fields);
+// The whole list: the header, the areas' body, the totals and the footer, the fields filled
+// in from `fields`.
+// The body's own buffer becomes the list.
+std::string FinishBoardList(const std::string& header, std::string body,
+                            const std::string& footer, const BoardFields& fields);
 
 }  // namespace lomarix

@@ -51,6 +51,10 @@ class Statement {
 FirstSeenDb::~FirstSeenDb() { Close(); }
 
 void FirstSeenDb::Close() {
+  sqlite3_finalize(find_hash_);
+  sqlite3_finalize(keep_hash_);
+  find_hash_ = nullptr;
+  keep_hash_ = nullptr;
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -215,19 +219,31 @@ void FirstSeenDb::Record(const std::string& area, std::vector<SeenFile>& files,
   }
 }
 
+namespace {
+
+void BindIdentity(sqlite3_stmt* stmt, const platform::FileIdentity& identity) {
+  sqlite3_bind_int64(stmt, 1, static_cast<sqlite3_int64>(identity.device));
+  sqlite3_bind_int64(stmt, 2, static_cast<sqlite3_int64>(identity.inode));
+  sqlite3_bind_int64(stmt, 3, static_cast<sqlite3_int64>(identity.size));
+  sqlite3_bind_int64(stmt, 4, identity.modified_ns);
+  sqlite3_bind_int64(stmt, 5, identity.changed_ns);
+}
+
+}  // namespace
+
 bool FirstSeenDb::KnownHash(const platform::FileIdentity& identity, std::string& sha256) {
   if (failed_ || db_ == nullptr) return false;
-  Statement find(db_,
-                 "SELECT sha256 FROM hashes WHERE device = ? AND inode = ? AND size = ? AND "
-                 "modified_ns = ? AND changed_ns = ?");
-  if (!find.ok()) return false;
-  find.Int(1, static_cast<std::int64_t>(identity.device));
-  find.Int(2, static_cast<std::int64_t>(identity.inode));
-  find.Int(3, static_cast<std::int64_t>(identity.size));
-  find.Int(4, identity.modified_ns);
-  find.Int(5, identity.changed_ns);
-  if (find.Step() != SQLITE_ROW) return false;
-  const unsigned char* text = sqlite3_column_text(find.get(), 0);
+  if (find_hash_ == nullptr &&
+      sqlite3_prepare_v2(db_,
+                         "SELECT sha256 FROM hashes WHERE device = ? AND inode = ? AND size = ? "
+                         "AND modified_ns = ? AND changed_ns = ?",
+                         -1, &find_hash_, nullptr) != SQLITE_OK) {
+    return false;
+  }
+  sqlite3_reset(find_hash_);
+  BindIdentity(find_hash_, identity);
+  if (sqlite3_step(find_hash_) != SQLITE_ROW) return false;
+  const unsigned char* text = sqlite3_column_text(find_hash_, 0);
   if (text == nullptr) return false;
   sha256 = reinterpret_cast<const char*>(text);
   return sha256.size() == 64;
@@ -235,21 +251,24 @@ bool FirstSeenDb::KnownHash(const platform::FileIdentity& identity, std::string&
 
 void FirstSeenDb::KeepHash(const platform::FileIdentity& identity, const std::string& sha256) {
   if (failed_ || db_ == nullptr) return;
-  Statement keep(db_,
-                 "INSERT OR REPLACE INTO hashes(device, inode, size, modified_ns, changed_ns, "
-                 "sha256) VALUES(?, ?, ?, ?, ?, ?)");
-  if (!keep.ok()) return;
-  keep.Int(1, static_cast<std::int64_t>(identity.device));
-  keep.Int(2, static_cast<std::int64_t>(identity.inode));
-  keep.Int(3, static_cast<std::int64_t>(identity.size));
-  keep.Int(4, identity.modified_ns);
-  keep.Int(5, identity.changed_ns);
-  keep.Text(6, sha256);
-  keep.Step();
+  if (keep_hash_ == nullptr &&
+      sqlite3_prepare_v2(db_,
+                         "INSERT OR REPLACE INTO hashes(device, inode, size, modified_ns, "
+                         "changed_ns, sha256) VALUES(?, ?, ?, ?, ?, ?)",
+                         -1, &keep_hash_, nullptr) != SQLITE_OK) {
+    return;
+  }
+  sqlite3_reset(keep_hash_);
+  BindIdentity(keep_hash_, identity);
+  sqlite3_bind_text(keep_hash_, 6, sha256.data(), static_cast<int>(sha256.size()),
+                    SQLITE_TRANSIENT);
+  sqlite3_step(keep_hash_);
 }
 
 void FirstSeenDb::Finish() {
   if (db_ == nullptr) return;
+  sqlite3_reset(find_hash_);
+  sqlite3_reset(keep_hash_);
   std::string why;
   if (failed_) {
     Exec("ROLLBACK", why);

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace lomarix {
 
@@ -50,6 +51,9 @@ class FirstSeenDb {
   void Close();
 
   sqlite3* db_ = nullptr;
+  // Prepared once: a nightly run looks up a hash per file.
+  sqlite3_stmt* find_hash_ = nullptr;
+  sqlite3_stmt* keep_hash_ = nullptr;
   std::string path_;
   bool failed_ = false;  // a statement failed after opening: the rest of the run uses dates
 };
