@@ -101,6 +101,10 @@ night() { echo "--now=$((1800000000 + $1 * 86400))"; }  # the time of night N
 entries=$((areas * files))
 floor=$(measure floor "$work/board_floor" "$work/board/areas")
 grep -q "entries: $entries" "$work/floor.out" || { echo "bench: the floor read $(cat "$work/floor.out")"; exit 1; }
+# Not judged: the same with each listed file's identity looked up, which the board needs for
+# sizes, dates and hashes and the floor above leaves out.
+stat_floor=$(measure stat_floor "$work/board_floor" --stat "$work/board/areas")
+grep -q "files found: $entries" "$work/stat_floor.out" || { echo "bench: the stat floor: $(cat "$work/stat_floor.out")"; exit 1; }
 # The first night makes the database and hashes; it runs once, the database is its result.
 first=$(runs=1 measure first_night "$board" "$(night 1)" --duplicates "$work/board/areas")
 hashed_first=$(grep -o '[0-9]* of [0-9]* files of a shared size hashed' "$work/first_night.out")
@@ -111,6 +115,7 @@ grep -q "ALLFILES.TXT: $areas areas, $entries files" "$work/board_outputs.out" |
   { echo "bench: the board run said: $(cat "$work/board_outputs.out")"; exit 1; }
 
 read -r _ floor_s floor_mib <<<"$floor"
+read -r _ stat_s stat_mib <<<"$stat_floor"
 read -r _ first_s first_mib <<<"$first"
 read -r _ second_s second_mib <<<"$second"
 read -r _ outputs_s outputs_mib <<<"$outputs"
@@ -126,10 +131,11 @@ hash_ratio=$(ratio "$hashed2" "$hashed1")
   echo "Board of $areas areas, $entries entries; $(nproc) processors, load $(cut -d' ' -f1 /proc/loadavg)"
   printf '%-42s %9s %9s\n' case wall_s peak_mib
   printf '%-42s %9s %9s\n' "floor: every list read once (ListIndex)" "$floor_s" "$floor_mib"
+  printf '%-42s %9s %9s\n' "floor with each file's identity (--stat)" "$stat_s" "$stat_mib"
   printf '%-42s %9s %9s\n' "board outputs (a later night)" "$outputs_s" "$outputs_mib"
   printf '%-42s %9s %9s\n' "first night with --duplicates" "$first_s" "$first_mib"
   printf '%-42s %9s %9s\n' "second night with --duplicates" "$second_s" "$second_mib"
-  echo "board outputs / floor: $outputs_ratio (target 2) $(verdict "$outputs_ratio" 2)"
+  echo "board outputs / floor: $outputs_ratio (target 2) $(verdict "$outputs_ratio" 2); / the floor with identities: $(ratio "$outputs_s" "$stat_s")"
   echo "files hashed: first night $hashed_first; second night $hashed_second"
   echo "second night's hashing / first night's: $hash_ratio by files hashed (target 0.05) $(verdict "$hash_ratio" 0.05); by time $dup_second s / $dup_first s"
 } | tee "$out/board.txt"
