@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "board/areas_file.h"
@@ -23,6 +24,9 @@ struct BoardFile {
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // seconds since 1970
   std::int64_t first_seen = 0;
+  // Where its description came from, as the area's run report tells it: "archive",
+  // "description-file", "old-list", "tic" or "none"; "" where no report tells it.
+  std::string source;
   platform::FileIdentity identity;  // of the file found, for the hashes kept between runs
 };
 
@@ -36,6 +40,10 @@ struct AreaListing {
   std::vector<BoardFile> files;
   std::uint64_t total_size = 0;
 };
+
+// The sources the run report (REPORTFILE) names per listed file, by name; the report's
+// escapes (\xHH) undone. Lines of other kinds are passed over.
+std::unordered_map<std::string, std::string> ReportSources(const std::string& report);
 
 // Reads the area's list with the settings of the configuration. "" when it was read, else why
 // the area is left out of the board (its list is missing, or a run did not finish it).

@@ -149,6 +149,7 @@ std::string JsonArea(const AreaListing& area, std::int64_t now, unsigned days,
     Field(out, "date", file.present ? JsonString(IsoTime(file.modified)) : "null");
     Field(out, "first_seen", JsonString(IsoTime(file.first_seen)));
     Field(out, "new", fresh ? "true" : "false");
+    if (!file.source.empty()) Field(out, "source", JsonString(file.source));
     out += "\"description\": [";
     std::string bytes;
     for (const std::string& line : file.description) bytes += line + "\n";

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "board/area_listing.h"
 #include "board/areas_file.h"
 #include "board/board_json.h"
 #include "board/board_text.h"
@@ -116,6 +117,28 @@ TEST(BoardText, FieldsAndLineEnds) {
       {"\xb0@DAYS@\xdb\n", "\xb0" "7\xdb\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.second, FillBoardText(c.first, fields)) << c.first;
+}
+
+TEST(BoardSources, TheRunReportsFileLines) {
+  const std::string report =
+      "lomarix report 1\narea /srv/a\nlist files.bbs\nold-list none\n"
+      "file GAME.ZIP archive file_id.diz\n"
+      "archiver-error GAME.ZIP file_id.diz /usr/bin/unzip\n"
+      "file Long\\x20Name.txt old-list\n"
+      "file back\\x5cslash none\n"
+      "file odd\\x2 none\n"
+      "file T.BIN tic t.tic\n"
+      "skipped A\\x20B.TXT blank-or-control\n"
+      "dropped OLD.ZIP gone OLD.ZIP\\x20\\x20text\n"
+      "file lonely\n"
+      "total files 4\nend\n";
+  const std::pair<const char*, const char*> cases[] = {
+      {"GAME.ZIP", "archive"},   {"Long Name.txt", "old-list"}, {"back\\slash", "none"},
+      {"odd\\x2", "none"},       {"T.BIN", "tic"},
+  };
+  std::unordered_map<std::string, std::string> sources = ReportSources(report);
+  EXPECT_EQ(sizeof cases / sizeof cases[0], sources.size());
+  for (const auto& c : cases) EXPECT_EQ(c.second, sources[c.first]) << c.first;
 }
 
 }  // namespace
