@@ -171,6 +171,9 @@ DescriptionCache::LoadResult DescriptionCache::Parse(const std::string& bytes) {
 
 DescriptionCache::LoadResult DescriptionCache::Load(const std::string& path, std::string& why) {
   archives_.clear();
+  loaded_ = false;
+  platform::FileIdentity before;
+  bool identified = platform::GetFileIdentity(path, before);
   std::string bytes;
   switch (platform::ReadKeptFile(path, bytes, why)) {
     case platform::KeptFileRead::kMissing:
@@ -182,7 +185,15 @@ DescriptionCache::LoadResult DescriptionCache::Load(const std::string& path, std
     case platform::KeptFileRead::kRead:
       break;
   }
-  return Parse(bytes);
+  LoadResult result = Parse(bytes);
+  if (result == LoadResult::kLoaded && identified) {
+    loaded_ = true;
+    loaded_identity_ = before;
+    loaded_size_ = bytes.size();
+    Cursor sum(bytes.data() + bytes.size() - 8, bytes.data() + bytes.size());
+    sum.Number(loaded_sum_, 8);
+  }
+  return result;
 }
 
 DescriptionCache::LoadResult DescriptionCache::Load(const std::string& path) {
@@ -228,6 +239,17 @@ bool DescriptionCache::Write(const std::string& cache_path, const std::string& s
     why = lock.why();
     return false;
   }
+  // Nobody replaced the file since it was loaded: what it holds of other areas is what this
+  // run holds, and the file need not be read again, nor written when nothing changed.
+  platform::FileIdentity identity;
+  if (loaded_ && platform::GetFileIdentity(cache_path, identity) && identity == loaded_identity_) {
+    std::string bytes = SerializeOver(nullptr, start_dir);
+    Cursor sum(bytes.data() + bytes.size() - 8, bytes.data() + bytes.size());
+    std::uint64_t checksum = 0;
+    sum.Number(checksum, 8);
+    if (bytes.size() == loaded_size_ && checksum == loaded_sum_) return true;
+    return lock.Replace(bytes);
+  }
   DescriptionCache now;
   LoadResult on_disk = now.Load(cache_path, why);
   // What took the file's place meanwhile is not ours to replace.
@@ -240,33 +262,64 @@ bool DescriptionCache::Write(const std::string& cache_path, const std::string& s
 std::string DescriptionCache::SerializeOver(const DescriptionCache* on_disk,
                                             const std::string& start_dir) const {
   // Other areas' entries from the file as it is now; what this run read at its start, when
-  // the file cannot be read any more.
-  const std::map<std::string, CachedArchive>* others =
-      on_disk != nullptr ? &on_disk->archives_ : &archives_;
-
-  std::map<std::string, const CachedArchive*> kept;
+  // the file cannot be read any more. The two maps are walked side by side in the order of
+  // their paths: other areas' entries and this area's are never the same path.
+  const std::map<std::string, CachedArchive>& others =
+      on_disk != nullptr ? on_disk->archives_ : archives_;
   std::map<std::string, bool> directory_exists;
-  for (const auto& [path, archive] : *others) {
+  auto other_kept = [&](const std::string& path) {
     std::string dir = DirectoryOf(path);
-    if (dir == start_dir) continue;
+    if (dir == start_dir) return false;
     auto known = directory_exists.find(dir);
     if (known == directory_exists.end()) {
       known = directory_exists.emplace(dir, platform::IsDirectory(dir)).first;
     }
     // A vanished area's entries go; those of an existing one stay until its own run.
-    if (known->second) kept[path] = &archive;
-  }
-  for (const auto& [path, archive] : archives_) {
-    if (archive.seen && !archive.spoiled && !archive.members.empty() &&
-        DirectoryOf(path) == start_dir) {
-      kept[path] = &archive;
-    }
-  }
+    return known->second;
+  };
+  auto own_kept = [&](const std::string& path, const CachedArchive& archive) {
+    return archive.seen && !archive.spoiled && !archive.members.empty() &&
+           DirectoryOf(path) == start_dir;
+  };
 
   std::string out(kMagic, kMagicLength);
   PutNumber(out, kVersion, 4);
-  PutNumber(out, kept.size(), 4);
-  for (const auto& [path, archive] : kept) PutArchive(out, path, *archive);
+  std::size_t count_at = out.size();
+  PutNumber(out, 0, 4);
+  std::uint64_t count = 0;
+  auto put = [&](const std::string& path, const CachedArchive& archive) {
+    PutArchive(out, path, archive);
+    ++count;
+  };
+  if (&others == &archives_) {
+    for (const auto& [path, archive] : archives_) {
+      if (own_kept(path, archive) || other_kept(path)) put(path, archive);
+    }
+  } else {
+    auto other = others.begin();
+    auto own = archives_.begin();
+    while (other != others.end() || own != archives_.end()) {
+      int order = other == others.end()  ? 1
+                  : own == archives_.end() ? -1
+                                           : other->first.compare(own->first);
+      if (order < 0) {
+        if (other_kept(other->first)) put(other->first, other->second);
+        ++other;
+      } else if (order > 0) {
+        if (own_kept(own->first, own->second)) put(own->first, own->second);
+        ++own;
+      } else {
+        if (own_kept(own->first, own->second)) {
+          put(own->first, own->second);
+        } else if (other_kept(other->first)) {
+          put(other->first, other->second);
+        }
+        ++other;
+        ++own;
+      }
+    }
+  }
+  for (int i = 0; i < 4; ++i) out[count_at + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
   PutNumber(out, Checksum(out.data(), out.size()), 8);
   return out;
 }

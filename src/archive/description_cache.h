@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,6 +72,13 @@ class DescriptionCache {
   std::string SerializeOver(const DescriptionCache* on_disk, const std::string& start_dir) const;
 
   std::map<std::string, CachedArchive> archives_;  // by the archive's full path
+  // The file as loaded: its identity taken before it was read, its length and checksum. A
+  // file that no run replaced since, and that this run would write again byte for byte, is
+  // left as it is.
+  bool loaded_ = false;
+  platform::FileIdentity loaded_identity_;
+  std::size_t loaded_size_ = 0;
+  std::uint64_t loaded_sum_ = 0;
 };
 
 // The recipe of an archive format: the cache trusts an entry only for the same one.

@@ -84,6 +84,9 @@ struct FileIdentity {
   }
 };
 
+// False when the file cannot be looked up.
+bool GetFileIdentity(const std::string& path, FileIdentity& identity);
+
 // A directory held open, so that the facts of its files cost one lookup of the name each
 // instead of a walk of the whole path.
 class OpenDirectory {

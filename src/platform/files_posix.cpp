@@ -248,15 +248,27 @@ FileFacts OpenDirectory::Facts(const std::string& name) const {
   return FactsAt(fd_ < 0 ? AT_FDCWD : fd_, name.c_str());
 }
 
-bool OpenDirectory::Identity(const std::string& name, FileIdentity& identity) const {
+namespace {
+
+bool IdentityAt(int dir_fd, const char* name, FileIdentity& identity) {
   struct stat st;
-  if (fstatat(fd_ < 0 ? AT_FDCWD : fd_, name.c_str(), &st, 0) != 0) return false;
+  if (fstatat(dir_fd, name, &st, 0) != 0) return false;
   identity.size = static_cast<std::uint64_t>(st.st_size);
   identity.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   identity.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   identity.inode = static_cast<std::uint64_t>(st.st_ino);
   identity.device = static_cast<std::uint64_t>(st.st_dev);
   return true;
+}
+
+}  // namespace
+
+bool OpenDirectory::Identity(const std::string& name, FileIdentity& identity) const {
+  return IdentityAt(fd_ < 0 ? AT_FDCWD : fd_, name.c_str(), identity);
+}
+
+bool GetFileIdentity(const std::string& path, FileIdentity& identity) {
+  return IdentityAt(AT_FDCWD, path.c_str(), identity);
 }
 
 bool PathExists(const std::string& path) {

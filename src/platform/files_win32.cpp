@@ -215,8 +215,10 @@ FileFacts OpenDirectory::Facts(const std::string& name) const {
   return GetFileFacts(fd_ < 0 ? name : prefix_ + name);
 }
 
-bool OpenDirectory::Identity(const std::string& name, FileIdentity& identity) const {
-  std::wstring wide = Wide(fd_ < 0 ? name : prefix_ + name);
+namespace {
+
+bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
+  std::wstring wide = Wide(path);
   HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -237,6 +239,16 @@ bool OpenDirectory::Identity(const std::string& name, FileIdentity& identity) co
   identity.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   identity.device = info.dwVolumeSerialNumber;
   return true;
+}
+
+}  // namespace
+
+bool OpenDirectory::Identity(const std::string& name, FileIdentity& identity) const {
+  return IdentityOfPath(fd_ < 0 ? name : prefix_ + name, identity);
+}
+
+bool GetFileIdentity(const std::string& path, FileIdentity& identity) {
+  return IdentityOfPath(path, identity);
 }
 
 bool PathExists(const std::string& path) {
