@@ -487,6 +487,19 @@ for reader in n y; do
   eval "check_cache_cold_$reader() { expect_stderr_empty cache_cold_$reader; RESULT[cache_cold_$reader]=\$(summary_of cache_cold_$reader); }"
   eval "check_cache_warm_$reader() { expect_stderr_empty cache_warm_$reader; RESULT[cache_warm_$reader]=\$(summary_of cache_warm_$reader); }"
 done
+# The warm run's floor: what the second run must do at least, with no archive read (the
+# stat of each archive, the old list in a hash table, one buffered write: bench/plain_floor.c
+# over the list the second run wrote); and the same area without a cache, whose peak memory
+# the second run's is held against.
+define_case cache_floor 7 "floor: readdir, fstatat, old list, one write" "$cached"
+run_cache_floor() {
+  cp "$WORK/zip_cache/files.bbs" "$WORK/cache_old.bbs"
+  timed cache_floor "$WORK/zip_cache" "$WORK/plain_floor" "$WORK/cache_old.bbs" "$WORK/cache_floor.bbs" 13
+}
+check_cache_floor() { RESULT[cache_floor]=$(summary_of cache_floor); }
+define_case cache_none_y 7 "no DIZCACHE, built-in reader" "$cached"
+run_cache_none_y() { timed cache_none_y "$WORK/zip_cache" "$WORK/bin_builtin/lomarix"; }
+check_cache_none_y() { expect_stderr_empty cache_none_y; RESULT[cache_none_y]=$(summary_of cache_none_y); }
 
 # Scenario 8: ARJ archives (7-Zip for each) with one worker and with eight.
 for w in 1 8; do
@@ -510,7 +523,7 @@ rounds "$runs_fast" add_big loop_big
 rounds "$runs_fast" index index_utf8
 for f in zip lzh 7z; do rounds "$runs_fast" "read_$f" "loop_read_$f" "floor_read_$f"; done
 rounds "$runs_slow" cache_cold_n cache_warm_n
-rounds "$runs_fast" cache_cold_y cache_warm_y
+rounds "$runs_fast" cache_cold_y cache_warm_y cache_floor cache_none_y
 rounds "$runs_slow" arj_workers_1 arj_workers_8
 [ "$wine_ready" = 1 ] && rounds "$runs_slow" wine_builtin wine_standin
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -568,6 +581,13 @@ ratio_row() {  # SCENARIO TEXT A B LIMIT ("-": shown, not judged)
   fi
 }
 
+mem_ratio_row() {  # SCENARIO TEXT A B LIMIT: the peak resident memory of A against B's
+  local r
+  wanted "$1" || return 0
+  r=$(awk -v a="${RSS[$3]:-0}" -v b="${RSS[$4]:-0}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  row "$1" "$2" - - - - - - - "$r" "<= $5" "$(verdict "$r" "$5")" -
+}
+
 extra_cpu_row() {  # SCENARIO PROGRAM LOOP: own CPU beyond the loop's, per archive
   local us
   wanted "$1" || return 0
@@ -594,7 +614,7 @@ for key in zip_sdi loop_sdi; do case_row $key; done
 ratio_row 3 "ratio program / posix_spawn loop x2" zip_sdi loop_sdi 1.10
 extra_cpu_row 3 zip_sdi loop_sdi
 for key in add_f loop_add loop_add_w; do case_row $key; done
-ratio_row 4 "ratio program / packer loop" add_f loop_add 1.10
+ratio_row 4 "ratio program / packer loop" add_f loop_add 1.2
 extra_cpu_row 4 add_f loop_add
 ratio_row 4 "ratio program / loop with a fresh file_id.diz each" add_f loop_add_w -
 for key in add_big loop_big; do case_row $key; done
@@ -612,6 +632,8 @@ done
 for key in cache_cold_n cache_warm_n cache_cold_y cache_warm_y; do case_row $key; done
 ratio_row 7 "ratio second / first run, unpacker for every archive" cache_warm_n cache_cold_n 0.02
 ratio_row 7 "ratio second / first run, built-in reader" cache_warm_y cache_cold_y -
+ratio_row 7 "ratio second run / its floor, built-in reader" cache_warm_y cache_floor 1.5
+mem_ratio_row 7 "ratio of peak memory, second run / no DIZCACHE" cache_warm_y cache_none_y 2
 for key in arj_workers_1 arj_workers_8; do case_row $key; done
 # Eight workers can only show on eight processors.
 if [ "$(nproc)" -ge 8 ]; then

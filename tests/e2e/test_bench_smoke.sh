@@ -15,9 +15,9 @@ if [ ! -f "$CSV" ]; then
 else
   head -n 1 "$CSV" | grep -q '^scenario,case,files,runs,wall_s,own_cpu_s,peak_mib,mem,files_per_s,ratio,target,verdict,result$' ||
     fail "results.csv has another header: $(head -n 1 "$CSV")"
-  # Thirty-six measured cases, twenty-three ratios and four figures of own CPU per archive.
+  # Thirty-eight measured cases, twenty-five ratios and four figures of own CPU per archive.
   [ "$(grep -c '' "$CSV")" X
-  [ "$(grep -c '^[0-9],"\?ratio ' "$CSV")" = 23 ] || fail "results.csv lacks ratio rows"
+  [ "$(grep -c '^[0-9],"\?ratio ' "$CSV")" = 25 ] || fail "results.csv lacks ratio rows"
   # The built-in reader's floor read every archive's member.
   [ "$(grep -c '5 of 5 archives hold file_id.diz' "$CSV")" = 3 ] || fail "the libarchive floor missed members"
   ! grep -q ',nan\|,inf' "$CSV" || fail "results.csv holds a figure that is no number"
