@@ -43,8 +43,14 @@ core=$(find "$build" -name liblomarix_core.a | head -n 1)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lomarix-board-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-c++ -O2 -std=c++17 -I"$root/src" "$here/board_floor.cpp" "$core" $(pkg-config --libs libarchive) \
-  -lpthread -o "$work/board_floor"
+# The floor is built as the library it links: by its compiler, sanitized where it is.
+cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
+flags=()
+if grep -q '^LOMARIX_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  flags=(-fsanitize=address,undefined)
+fi
+"${cxx:-c++}" -O2 -std=c++17 "${flags[@]}" -I"$root/src" "$here/board_floor.cpp" "$core" \
+  $(pkg-config --libs libarchive) -lpthread -o "$work/board_floor"
 mkdir -p "$out"
 
 # The board: per area a list in the program's layout (two description lines per entry) and
