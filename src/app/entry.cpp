@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "addmode/add_mode.h"
-#include "app/config_path.h"
+#include "config/config_path.h"
 #include "archive/builtin_reader.h"
 #include "core/fatal.h"
 #include "app/options.h"

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/config_path.h"
+#include "config/config_path.h"
 #include "board/board_run.h"
 #include "platform/directory.h"
 #include "platform/facts.h"

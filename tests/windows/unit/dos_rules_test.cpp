@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config_path.h"
+#include "config/config_path.h"
 #include "config/settings.h"
 #include "core/fatal.h"
 #include "filelist/list_guard.h"

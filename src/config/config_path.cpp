@@ -1,4 +1,4 @@
-#include "app/config_path.h"
+#include "config/config_path.h"
 
 #include "platform/files.h"
 #include "util/paths.h"
