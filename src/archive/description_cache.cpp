@@ -39,6 +39,42 @@ void PutText(std::string& out, const std::string& text) {
   out += text;
 }
 
+}  // namespace
+
+// Where the bytes of a cache file go: appended to a string, or only counted and summed, to
+// tell whether the file would change.
+class CacheSink {
+ public:
+  explicit CacheSink(std::string* out) : out_(out) {}
+  void Put(const char* data, std::size_t length) {
+    if (out_ != nullptr) out_->append(data, length);
+    std::uint64_t hash = hash_;
+    for (std::size_t i = 0; i < length; ++i) {
+      hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+    }
+    hash_ = hash;
+    size_ += length;
+  }
+  void Number(std::uint64_t value, int bytes) {
+    char digits[8];
+    for (int i = 0; i < bytes; ++i) digits[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    Put(digits, static_cast<std::size_t>(bytes));
+  }
+  void Text(const std::string& text) {
+    Number(text.size(), 4);
+    Put(text.data(), text.size());
+  }
+  std::uint64_t hash() const { return hash_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::string* out_;
+  std::uint64_t hash_ = 14695981039346656037ull;  // FNV-1a, as Checksum
+  std::size_t size_ = 0;
+};
+
+namespace {
+
 class Cursor {
  public:
   Cursor(const char* at, const char* end) : at_(at), end_(end) {}
@@ -74,19 +110,19 @@ std::string DirectoryOf(const std::string& path) {
   return dir;
 }
 
-void PutArchive(std::string& out, const std::string& path, const CachedArchive& archive) {
-  PutText(out, path);
-  PutNumber(out, archive.identity.size, 8);
-  PutNumber(out, static_cast<std::uint64_t>(archive.identity.modified_ns), 8);
-  PutNumber(out, static_cast<std::uint64_t>(archive.identity.changed_ns), 8);
-  PutNumber(out, archive.identity.inode, 8);
-  PutNumber(out, archive.identity.device, 8);
-  PutText(out, archive.recipe);
-  PutNumber(out, archive.members.size(), 4);
+void PutArchive(CacheSink& out, const std::string& path, const CachedArchive& archive) {
+  out.Text(path);
+  out.Number(archive.identity.size, 8);
+  out.Number(static_cast<std::uint64_t>(archive.identity.modified_ns), 8);
+  out.Number(static_cast<std::uint64_t>(archive.identity.changed_ns), 8);
+  out.Number(archive.identity.inode, 8);
+  out.Number(archive.identity.device, 8);
+  out.Text(archive.recipe);
+  out.Number(archive.members.size(), 4);
   for (const CachedMember& member : archive.members) {
-    PutText(out, member.name);
-    PutNumber(out, member.found ? 1 : 0, 1);
-    PutText(out, member.bytes);
+    out.Text(member.name);
+    out.Number(member.found ? 1 : 0, 1);
+    out.Text(member.bytes);
   }
 }
 
@@ -243,12 +279,10 @@ bool DescriptionCache::Write(const std::string& cache_path, const std::string& s
   // run holds, and the file need not be read again, nor written when nothing changed.
   platform::FileIdentity identity;
   if (loaded_ && platform::GetFileIdentity(cache_path, identity) && identity == loaded_identity_) {
-    std::string bytes = SerializeOver(nullptr, start_dir);
-    Cursor sum(bytes.data() + bytes.size() - 8, bytes.data() + bytes.size());
-    std::uint64_t checksum = 0;
-    sum.Number(checksum, 8);
-    if (bytes.size() == loaded_size_ && checksum == loaded_sum_) return true;
-    return lock.Replace(bytes);
+    CacheSink summed(nullptr);
+    SerializeOver(nullptr, start_dir, summed);
+    if (summed.size() + 8 == loaded_size_ && summed.hash() == loaded_sum_) return true;
+    return lock.Replace(SerializeOver(nullptr, start_dir));
   }
   DescriptionCache now;
   LoadResult on_disk = now.Load(cache_path, why);
@@ -261,6 +295,15 @@ bool DescriptionCache::Write(const std::string& cache_path, const std::string& s
 
 std::string DescriptionCache::SerializeOver(const DescriptionCache* on_disk,
                                             const std::string& start_dir) const {
+  std::string out;
+  CacheSink sink(&out);
+  SerializeOver(on_disk, start_dir, sink);
+  PutNumber(out, sink.hash(), 8);
+  return out;
+}
+
+void DescriptionCache::SerializeOver(const DescriptionCache* on_disk, const std::string& start_dir,
+                                     CacheSink& out) const {
   // Other areas' entries from the file as it is now; what this run read at its start, when
   // the file cannot be read any more. The two maps are walked side by side in the order of
   // their paths: other areas' entries and this area's are never the same path.
@@ -282,46 +325,52 @@ std::string DescriptionCache::SerializeOver(const DescriptionCache* on_disk,
            DirectoryOf(path) == start_dir;
   };
 
-  std::string out(kMagic, kMagicLength);
-  PutNumber(out, kVersion, 4);
-  std::size_t count_at = out.size();
-  PutNumber(out, 0, 4);
+  // The count goes before the entries: a first walk counts them, a second writes them.
   std::uint64_t count = 0;
+  bool counting = true;
   auto put = [&](const std::string& path, const CachedArchive& archive) {
-    PutArchive(out, path, archive);
-    ++count;
-  };
-  if (&others == &archives_) {
-    for (const auto& [path, archive] : archives_) {
-      if (own_kept(path, archive) || other_kept(path)) put(path, archive);
+    if (counting) {
+      ++count;
+    } else {
+      PutArchive(out, path, archive);
     }
-  } else {
-    auto other = others.begin();
-    auto own = archives_.begin();
-    while (other != others.end() || own != archives_.end()) {
-      int order = other == others.end()  ? 1
-                  : own == archives_.end() ? -1
-                                           : other->first.compare(own->first);
-      if (order < 0) {
-        if (other_kept(other->first)) put(other->first, other->second);
-        ++other;
-      } else if (order > 0) {
-        if (own_kept(own->first, own->second)) put(own->first, own->second);
-        ++own;
-      } else {
-        if (own_kept(own->first, own->second)) {
-          put(own->first, own->second);
-        } else if (other_kept(other->first)) {
-          put(other->first, other->second);
+  };
+  auto walk = [&] {
+    if (&others == &archives_) {
+      for (const auto& [path, archive] : archives_) {
+        if (own_kept(path, archive) || other_kept(path)) put(path, archive);
+      }
+    } else {
+      auto other = others.begin();
+      auto own = archives_.begin();
+      while (other != others.end() || own != archives_.end()) {
+        int order = other == others.end()  ? 1
+                    : own == archives_.end() ? -1
+                                             : other->first.compare(own->first);
+        if (order < 0) {
+          if (other_kept(other->first)) put(other->first, other->second);
+          ++other;
+        } else if (order > 0) {
+          if (own_kept(own->first, own->second)) put(own->first, own->second);
+          ++own;
+        } else {
+          if (own_kept(own->first, own->second)) {
+            put(own->first, own->second);
+          } else if (other_kept(other->first)) {
+            put(other->first, other->second);
+          }
+          ++other;
+          ++own;
         }
-        ++other;
-        ++own;
       }
     }
-  }
-  for (int i = 0; i < 4; ++i) out[count_at + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
-  PutNumber(out, Checksum(out.data(), out.size()), 8);
-  return out;
+  };
+  walk();
+  out.Put(kMagic, kMagicLength);
+  out.Number(kVersion, 4);
+  out.Number(count, 4);
+  counting = false;
+  walk();
 }
 
 }  // namespace lomarix

@@ -14,6 +14,8 @@
 
 namespace lomarix {
 
+class CacheSink;
+
 // The first line of every cache file, whatever its version: a file that does not begin so is
 // no cache that a run may replace.
 constexpr char kCacheFirstLine[] = "Lomarix description cache\n";
@@ -70,6 +72,8 @@ class DescriptionCache {
  private:
   // Serialize over the file's entries as read under the lock (nullptr: none could be read).
   std::string SerializeOver(const DescriptionCache* on_disk, const std::string& start_dir) const;
+  void SerializeOver(const DescriptionCache* on_disk, const std::string& start_dir,
+                     CacheSink& out) const;
 
   std::map<std::string, CachedArchive> archives_;  // by the archive's full path
   // The file as loaded: its identity taken before it was read, its length and checksum. A
