@@ -117,7 +117,7 @@ void PutArchive(CacheSink& out, const std::string& path, const CachedArchive& ar
   out.Number(static_cast<std::uint64_t>(archive.identity.changed_ns), 8);
   out.Number(archive.identity.inode, 8);
   out.Number(archive.identity.device, 8);
-  out.Text(archive.recipe);
+  out.Text(archive.recipe != nullptr ? *archive.recipe : std::string());
   out.Number(archive.members.size(), 4);
   for (const CachedMember& member : archive.members) {
     out.Text(member.name);
@@ -154,6 +154,7 @@ std::string ExtractionRecipe(const std::string& unpacker, const std::string& ext
 
 DescriptionCache::LoadResult DescriptionCache::Parse(const std::string& bytes) {
   archives_.clear();
+  std::string recipe;
   if (bytes.size() < kMagicLength + 4 + 8 ||
       std::memcmp(bytes.data(), kMagic, kMagicLength) != 0) {
     return LoadResult::kDamaged;
@@ -179,10 +180,11 @@ DescriptionCache::LoadResult DescriptionCache::Parse(const std::string& bytes) {
     if (!in.Text(path, kMaxText) || !in.Number(archive.identity.size, 8) ||
         !in.Number(modified, 8) || !in.Number(changed, 8) ||
         !in.Number(archive.identity.inode, 8) || !in.Number(archive.identity.device, 8) ||
-        !in.Text(archive.recipe, kMaxText) || !in.Number(members, 4) || members > kMaxMembers) {
+        !in.Text(recipe, kMaxText) || !in.Number(members, 4) || members > kMaxMembers) {
       archives_.clear();
       return LoadResult::kDamaged;
     }
+    archive.recipe = &*recipes_.insert(recipe).first;
     archive.identity.modified_ns = static_cast<std::int64_t>(modified);
     archive.identity.changed_ns = static_cast<std::int64_t>(changed);
     for (std::uint64_t m = 0; m < members; ++m) {
@@ -241,10 +243,10 @@ CachedArchive& DescriptionCache::Open(const std::string& archive_path,
                                       const platform::FileIdentity& identity,
                                       const std::string& recipe) {
   CachedArchive& archive = archives_[archive_path];
-  if (!(archive.identity == identity) || archive.recipe != recipe) {
+  if (!(archive.identity == identity) || archive.recipe == nullptr || *archive.recipe != recipe) {
     archive = CachedArchive();
     archive.identity = identity;
-    archive.recipe = recipe;
+    archive.recipe = &*recipes_.insert(recipe).first;
   }
   archive.seen = true;
   return archive;
@@ -255,7 +257,8 @@ bool DescriptionCache::Holds(const std::string& archive_path,
                              const std::string& recipe) const {
   auto found = archives_.find(archive_path);
   return found != archives_.end() && found->second.identity == identity &&
-         found->second.recipe == recipe && !found->second.members.empty();
+         found->second.recipe != nullptr && *found->second.recipe == recipe &&
+         !found->second.members.empty();
 }
 
 std::string DescriptionCache::Serialize(const std::string& cache_path,

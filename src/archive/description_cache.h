@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,9 @@ struct CachedMember {
 
 struct CachedArchive {
   platform::FileIdentity identity;
-  std::string recipe;  // what decides the extraction: unpacker, switches, built-in reader
+  // What decides the extraction (unpacker, switches, built-in reader), one copy in the cache
+  // for all its archives.
+  const std::string* recipe = nullptr;
   std::vector<CachedMember> members;
   bool seen = false;     // asked for in this run
   bool spoiled = false;  // something in this run must not be remembered
@@ -42,6 +45,11 @@ struct CachedArchive {
 
 class DescriptionCache {
  public:
+  DescriptionCache() = default;
+  // The entries point into the cache's own recipes.
+  DescriptionCache(const DescriptionCache&) = delete;
+  DescriptionCache& operator=(const DescriptionCache&) = delete;
+
   // kRefused: a file or place that another user could have made or changed (see
   // platform::ReadKeptFile), never read.
   enum class LoadResult { kMissing, kLoaded, kDamaged, kOtherVersion, kUnreadable, kRefused };
@@ -76,6 +84,7 @@ class DescriptionCache {
                      CacheSink& out) const;
 
   std::map<std::string, CachedArchive> archives_;  // by the archive's full path
+  std::set<std::string> recipes_;                   // what the archives' recipes point to
   // The file as loaded: its identity taken before it was read, its length and checksum. A
   // file that no run replaced since, and that this run would write again byte for byte, is
   // left as it is.

@@ -96,6 +96,9 @@ KeptFileRead ReadKeptFile(const std::string& path, std::string& bytes, std::stri
     close(fd);
     return KeptFileRead::kRefused;
   }
+  // Grown by doubling, the buffer would hold up to twice the file, and three times during a
+  // move.
+  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[65536];
   for (;;) {
     ssize_t got = read(fd, chunk, sizeof chunk);
