@@ -106,3 +106,51 @@ expect_rc() {
   # The console's end says why, where a later run would overwrite it.
   [ -f "$WORK/stdout" ] && tail -n 5 "$WORK/stdout" | sed 's/^/  console: /'
 }
+
+# Archives that no Debian packer makes, for both harnesses. RAR has no free packer:
+# make_rar OUT FILE... writes a RAR 4 archive of the files (each by its last path component),
+# stored uncompressed.
+make_rar() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+def block(body):
+    return struct.pack('<H', zlib.crc32(body) & 0xffff) + body
+out = b'Rar!\x1a\x07\x00' + block(struct.pack('<BHHHI', 0x73, 0, 13, 0, 0))
+for path in sys.argv[2:]:
+    name = path.rsplit('/', 1)[-1].encode()
+    data = open(path, 'rb').read()
+    out += block(struct.pack('<BHHIIBIIBBHI', 0x74, 0x8000, 32 + len(name), len(data),
+                             len(data), 0, zlib.crc32(data), 0x5a8e0021, 20, 0x30, len(name),
+                             0x20) + name) + data
+out += block(struct.pack('<BHH', 0x7b, 0x4000, 7))
+open(sys.argv[1], 'wb').write(out)
+PY
+}
+# make_rar5 OUT FILE...: the same as a RAR 5 archive (headers of variable-length numbers, each
+# with the CRC32 of its bytes), every file stored with its CRC32.
+make_rar5() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+def vint(n):
+    out = b''
+    while True:
+        byte, n = n & 0x7f, n >> 7
+        if not n:
+            return out + bytes([byte])
+        out += bytes([byte | 0x80])
+def header(body):
+    sized = vint(len(body)) + body
+    return struct.pack('<I', zlib.crc32(sized)) + sized
+out = b'Rar!\x1a\x07\x01\x00' + header(vint(1) + vint(0) + vint(0))
+for path in sys.argv[2:]:
+    name = path.rsplit('/', 1)[-1].encode()
+    data = open(path, 'rb').read()
+    # Type 2 (file) with a data area; CRC32 present; a regular file's mode; method 0
+    # (stored); host Unix.
+    out += header(vint(2) + vint(0x2) + vint(len(data)) + vint(0x4) + vint(len(data)) +
+                  vint(0o100644) + struct.pack('<I', zlib.crc32(data)) + vint(0) + vint(1) +
+                  vint(len(name)) + name) + data
+out += header(vint(5) + vint(0) + vint(0))
+open(sys.argv[1], 'wb').write(out)
+PY
+}

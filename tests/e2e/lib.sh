@@ -35,14 +35,25 @@ write_basic_config() {
   } >"$BIN/lomarix.cfg"
 }
 
+# Nothing may go to standard error; a run started by hand sends it to $WORK/stderr (or the
+# file given) and checks it here.
+expect_no_stderr() {
+  local file=${1:-$WORK/stderr}
+  [ -s "$file" ] || return 0
+  fail "standard error is not empty: $(head -c 200 "$file")"
+}
+
 # Runs the program in the area (or in $RUN_DIR); console in $WORK/stdout, exit code in $RC.
 run_lomarix() {
   local dir=${RUN_DIR:-$AREA}
   (cd "$dir" && "$BIN/lomarix" "$@" >"$WORK/stdout" 2>"$WORK/stderr")
   RC=$?
-  if [ -s "$WORK/stderr" ]; then
-    fail "standard error is not empty: $(head -c 200 "$WORK/stderr")"
-  fi
+  expect_no_stderr
+}
+
+# The template of the index cases, whose sections show each value the page is given.
+use_test_template() {
+  cp "$SOURCE_DIR/tests/e2e/data/index_test.htm" "$BIN/lomarix.htm"
 }
 
 # Compares the console with the text given as one argument (use $'...' for escapes).
@@ -111,21 +122,56 @@ random_bytes() {
   printf "$format"
 }
 
-# RAR has no free packer: make_rar OUT FILE... writes a RAR 4 archive of the files (each by its
-# last path component), stored uncompressed.
-make_rar() {
-  python3 - "$@" <<'PY'
-import struct, sys, zlib
-def block(body):
-    return struct.pack('<H', zlib.crc32(body) & 0xffff) + body
-out = b'Rar!\x1a\x07\x00' + block(struct.pack('<BHHHI', 0x73, 0, 13, 0, 0))
-for path in sys.argv[2:]:
-    name = path.rsplit('/', 1)[-1].encode()
-    data = open(path, 'rb').read()
-    out += block(struct.pack('<BHHIIBIIBBHI', 0x74, 0x8000, 32 + len(name), len(data),
-                             len(data), 0, zlib.crc32(data), 0x5a8e0021, 20, 0x30, len(name),
-                             0x20) + name) + data
-out += block(struct.pack('<BHH', 0x7b, 0x4000, 7))
-open(sys.argv[1], 'wb').write(out)
+# Runs a command as a user whom file modes bind: as root, nobody (65534), through setpriv (a
+# case that needs it calls need_tool setpriv first); else the caller.
+as_user() {
+  if [ "$(id -u)" = 0 ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+  else
+    "$@"
+  fi
+}
+
+# A JSON file checked against its schema (python3-jsonschema); the file is read as UTF-8.
+expect_valid_json() {
+  local schema=$1 file=$2
+  python3 - "$schema" "$file" <<'PY' || fail "$file is not valid against ${schema##*/}"
+import json, sys, jsonschema
+with open(sys.argv[2], 'rb') as f:
+    doc = json.loads(f.read().decode('utf-8'))
+jsonschema.validate(doc, json.load(open(sys.argv[1])))
 PY
 }
+
+# Stand-in programs that cases share.
+#
+# A gate: the stand-in at PATH, the first time it starts while the file $GATE exists, makes
+# $GATE.reached and waits until $GATE is gone (a minute at most), so that a run stops inside
+# its child for as long as the case wants; then it runs PROGRAM with its arguments, or ends
+# with 0 without one. close_gate makes $GATE, wait_at_gate waits for a stand-in to reach it,
+# open_gate lets it go on.
+write_gate_standin() {
+  local path=$1 program=${2:-}
+  {
+    printf '#!/bin/sh
+'
+    printf 'if [ -n "${GATE:-}" ] && [ -e "$GATE" ] && [ ! -e "$GATE.reached" ]; then
+'
+    printf '  : >"$GATE.reached"
+  i=0
+'
+    printf '  while [ -e "$GATE" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
+fi
+'
+    if [ -n "$program" ]; then printf 'exec %s "$@"
+' "$program"; else printf 'exit 0
+'; fi
+  } >"$path"
+  chmod +x "$path"
+}
+close_gate() { rm -f "$GATE.reached" && : >"$GATE"; }
+wait_at_gate() {
+  for _ in $(seq 200); do [ -e "$GATE.reached" ] && return 0; sleep 0.05; done
+  return 1
+}
+open_gate() { rm -f "$GATE" "$GATE.reached"; }

@@ -8,35 +8,6 @@ source "$(dirname "$0")/lib.sh" "$@"
 for tool in zip 7z jlha python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-eval "$(sed -n '/^make_rar() {/,/^}/p' "$SOURCE_DIR/tests/e2e/lib.sh")"
-# make_rar5 OUT FILE...: the same as a RAR 5 archive (headers of variable-length numbers, each
-# with the CRC32 of its bytes), every file stored with its CRC32.
-make_rar5() {
-  python3 - "$@" <<'PY'
-import struct, sys, zlib
-def vint(n):
-    out = b''
-    while True:
-        byte, n = n & 0x7f, n >> 7
-        if not n:
-            return out + bytes([byte])
-        out += bytes([byte | 0x80])
-def header(body):
-    sized = vint(len(body)) + body
-    return struct.pack('<I', zlib.crc32(sized)) + sized
-out = b'Rar!\x1a\x07\x01\x00' + header(vint(1) + vint(0) + vint(0))
-for path in sys.argv[2:]:
-    name = path.rsplit('/', 1)[-1].encode()
-    data = open(path, 'rb').read()
-    # Type 2 (file) with a data area; CRC32 present; a regular file's mode; method 0
-    # (stored); host Unix.
-    out += header(vint(2) + vint(0x2) + vint(len(data)) + vint(0x4) + vint(len(data)) +
-                  vint(0o100644) + struct.pack('<I', zlib.crc32(data)) + vint(0) + vint(1) +
-                  vint(len(name)) + name) + data
-out += header(vint(5) + vint(0) + vint(0))
-open(sys.argv[1], 'wb').write(out)
-PY
-}
 
 CORPUS=$SOURCE_DIR/tests/data/corpus/diz
 SRC=$WORK/src
