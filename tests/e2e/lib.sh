@@ -132,6 +132,14 @@ as_user() {
   fi
 }
 
+# A case whose Python module is missing is skipped, as one whose tool is.
+need_python_module() {
+  python3 -c "import $1" 2>/dev/null && return 0
+  echo "SKIP: the Python module $1 is not installed"
+  rm -rf "$WORK"
+  exit 77
+}
+
 # A JSON file checked against its schema (python3-jsonschema); the file is read as UTF-8.
 expect_valid_json() {
   local schema=$1 file=$2

@@ -4,7 +4,7 @@
 # the JSON holds the groups and is valid.
 source "$(dirname "$0")/../lib.sh" "$@"
 need_tool python3 sha256sum
-python3 -c 'import jsonschema' 2>/dev/null || { echo "SKIP: python3-jsonschema is not installed"; rm -rf "$WORK"; exit 77; }
+need_python_module jsonschema
 cp "$(dirname "$LOMARIX_BUILT")/lomarix-board" "$BIN/lomarix-board"
 write_basic_config 'EXCEPTFILE=files.*' 'SORTFILES=Y'
 BOARD=$WORK/board

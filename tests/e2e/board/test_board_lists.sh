@@ -7,7 +7,7 @@
 # validated against its schema.
 source "$(dirname "$0")/../lib.sh" "$@"
 need_tool zip lha arj 7z python3 flock
-python3 -c 'import jsonschema' 2>/dev/null || { echo "SKIP: python3-jsonschema is not installed"; rm -rf "$WORK"; exit 77; }
+need_python_module jsonschema
 BOARD_BUILT=$(dirname "$LOMARIX_BUILT")/lomarix-board
 cp "$BOARD_BUILT" "$BIN/lomarix-board"
 cp "$SOURCE_DIR/tools/lomarix-all" "$BIN/lomarix-all"

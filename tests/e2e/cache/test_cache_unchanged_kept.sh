@@ -1,7 +1,7 @@
 # A run that would write the cache file again byte for byte leaves it as it is (the same file,
 # not rewritten); a run in which something changed, or after another area's run replaced the
 # file, writes it, and another area's entries stay.
-source "$(dirname "$0")/lib.sh" "$@"
+source "$(dirname "$0")/../lib.sh" "$@"
 need_tool zip unzip
 
 CACHE=$WORK/dizcache

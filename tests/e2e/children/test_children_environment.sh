@@ -1,7 +1,7 @@
 # The program names the system's time zone for itself when TZ is unset (so that the C library
 # reads the zone file once), but the packers and unpackers it starts get the environment as the
 # program got it: TZ unset stays unset for them, a TZ that was set reaches them as it was.
-source "$(dirname "$0")/lib.sh" "$@"
+source "$(dirname "$0")/../lib.sh" "$@"
 need_tool zip unzip
 
 LOG=$WORK/children.log

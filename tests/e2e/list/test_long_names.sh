@@ -1,7 +1,7 @@
 # LONGNAMES=Y: today's upload names are listed whole, a name holding a blank in double quotes,
 # the columns after a long name following it after one blank; the previous list, the add mode
 # and the index mode read such entries back, so that runs in a row change nothing.
-source "$(dirname "$0")/lib.sh" "$@"
+source "$(dirname "$0")/../lib.sh" "$@"
 need_tool zip 7z unzip
 
 N13=$(printf 'n%.0s' $(seq 13))
@@ -114,7 +114,7 @@ unset SCENARIO
 make_area
 config LONGNAMES=Y
 run_lomarix
-cp "$SOURCE_DIR/tests/e2e/data/index_test.htm" "$BIN/lomarix.htm"
+use_test_template
 run_lomarix -i
 expect_rc 0
 # (A description line keeps its line end inside the section.)

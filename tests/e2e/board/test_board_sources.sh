@@ -2,9 +2,9 @@
 # wrote the list is there (REPORTFILE): an archive's member, the old list or descript.ion, a
 # FidoNet ticket, none; a report older than its list, or none at all, tells nothing and the
 # field is left out; the JSON stays valid.
-source "$(dirname "$0")/lib.sh" "$@"
+source "$(dirname "$0")/../lib.sh" "$@"
 need_tool zip python3
-python3 -c 'import jsonschema' 2>/dev/null || { echo "SKIP: python3-jsonschema is not installed"; rm -rf "$WORK"; exit 77; }
+need_python_module jsonschema
 cp "$(dirname "$LOMARIX_BUILT")/lomarix-board" "$BIN/lomarix-board"
 printf 'From the diz\r\n' >"$WORK/FILE_ID.DIZ"
 (cd "$WORK" && zip -q "$AREA/GAME.ZIP" FILE_ID.DIZ)
