@@ -107,13 +107,9 @@ void ArchiveStep::Ahead(const std::string& name) {
   const FormatEntry& entry = formats_.entries[format];
   if (entry.kind != FormatKind::kArchive) return;
   if (!IsAbsolutePath(entry.unpacker)) return;
-  if (cache_ && area_ != nullptr) {
-    platform::FileIdentity identity;
-    if (area_->Identity(name, identity) &&
-        cache_->Holds(PathIn(start_dir_, name), identity, RecipeOf(entry, settings_))) {
-      return;
-    }
-  }
+  // Without a lookup of the archive: the list's turn looks it up anyway, and an entry that
+  // no longer fits it (the archive changed) is read then, in the list's own thread.
+  if (cache_ && cache_->Knows(PathIn(start_dir_, name), RecipeOf(entry, settings_))) return;
   workers_->Submit(name, format);
 }
 

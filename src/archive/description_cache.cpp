@@ -252,13 +252,10 @@ CachedArchive& DescriptionCache::Open(const std::string& archive_path,
   return archive;
 }
 
-bool DescriptionCache::Holds(const std::string& archive_path,
-                             const platform::FileIdentity& identity,
-                             const std::string& recipe) const {
+bool DescriptionCache::Knows(const std::string& archive_path, const std::string& recipe) const {
   auto found = archives_.find(archive_path);
-  return found != archives_.end() && found->second.identity == identity &&
-         found->second.recipe != nullptr && *found->second.recipe == recipe &&
-         !found->second.members.empty();
+  return found != archives_.end() && found->second.recipe != nullptr &&
+         *found->second.recipe == recipe && !found->second.members.empty();
 }
 
 std::string DescriptionCache::Serialize(const std::string& cache_path,

@@ -61,9 +61,8 @@ class DescriptionCache {
   // The archive's entry, emptied first when the archive or its recipe changed; marked as seen.
   CachedArchive& Open(const std::string& archive_path, const platform::FileIdentity& identity,
                       const std::string& recipe);
-  // Whether an entry for the archive as it is now holds any member.
-  bool Holds(const std::string& archive_path, const platform::FileIdentity& identity,
-             const std::string& recipe) const;
+  // Whether an entry for the archive, as it was when the entry was made, holds any member.
+  bool Knows(const std::string& archive_path, const std::string& recipe) const;
   // The file's bytes: what this run saw of the archives in `start_dir`, and the entries of
   // other directories that still exist, from the file as it is now (another area's run may
   // have written it meanwhile).
