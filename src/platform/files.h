@@ -44,9 +44,12 @@ bool CopyFile(const std::string& from, const std::string& to);
 // For the fixed names the program makes in TMPDIR: the file is made afresh, never over an
 // existing name and never through a link. nullptr (or false) when it cannot be.
 std::FILE* CreateNewFile(const std::string& path);
-// Opens, emptied, a file made by CreateNewFile in a directory of the program's own: a regular
-// file of the running user with one name, never through a link. nullptr when it is not that.
+// Opens a file made by CreateNewFile in a directory of the program's own, to be written again
+// from its start: a regular file of the running user with one name, never through a link.
+// nullptr when it is not that. Before it is closed, CutAtPosition ends it where the writing did.
 std::FILE* RewriteOwnFile(const std::string& path);
+// Ends the file at the stream's position, when it is longer; false when it cannot.
+bool CutAtPosition(std::FILE* file);
 bool CopyToNewFile(const std::string& from, const std::string& to);
 
 // The system's reason for the last call that failed, in its own words ("Permission denied").

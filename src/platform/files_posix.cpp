@@ -185,13 +185,24 @@ std::FILE* RewriteOwnFile(const std::string& path) {
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-      st.st_nlink != 1 || ftruncate(fd, 0) != 0) {
+      st.st_nlink != 1) {
     close(fd);
     return nullptr;
   }
-  std::FILE* file = fdopen(fd, "w+b");
+  std::FILE* file = fdopen(fd, "r+b");
   if (file == nullptr) close(fd);
   return file;
+}
+
+// Emptying the file first would give its blocks back only to take them again: a description
+// of the same length is written over the old one.
+bool CutAtPosition(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  off_t at = ftello(file);
+  struct stat st;
+  int fd = fileno(file);
+  if (at < 0 || fstat(fd, &st) != 0) return false;
+  return st.st_size <= at || ftruncate(fd, at) == 0;
 }
 
 namespace {

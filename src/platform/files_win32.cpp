@@ -179,6 +179,12 @@ std::FILE* RewriteOwnFile(const std::string& path) {
   return StreamOfHandle(handle, _O_RDWR | _O_BINARY, "w+b");
 }
 
+bool CutAtPosition(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  long long at = _ftelli64(file);
+  return at >= 0 && _chsize_s(_fileno(file), at) == 0;
+}
+
 FileFacts GetFileFacts(const std::string& path) {
   FileFacts facts;
   std::wstring wide = Wide(path);

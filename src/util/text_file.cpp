@@ -281,7 +281,11 @@ TextWriter::~TextWriter() { Close(); }
 bool TextWriter::Create(const std::string& path) { return Start(platform::OpenFile(path, "w+b")); }
 
 bool TextWriter::CreateNew(const std::string& path) { return Start(platform::CreateNewFile(path)); }
-bool TextWriter::Rewrite(const std::string& path) { return Start(platform::RewriteOwnFile(path)); }
+bool TextWriter::Rewrite(const std::string& path) {
+  bool started = Start(platform::RewriteOwnFile(path));
+  cut_at_close_ = started;
+  return started;
+}
 
 bool TextWriter::Start(std::FILE* file) {
   Close();
@@ -345,6 +349,8 @@ bool TextWriter::Close() {
   if (file_ == nullptr) return !failed_;
   Drain();
   if (std::fflush(file_) != 0 || std::ferror(file_)) failed_ = true;
+  if (cut_at_close_ && !failed_ && !platform::CutAtPosition(file_)) failed_ = true;
+  cut_at_close_ = false;
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   return !failed_;

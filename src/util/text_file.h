@@ -93,7 +93,8 @@ class TextWriter {
   bool Create(const std::string& path);
   // Creates a file that does not exist yet, never through a link.
   bool CreateNew(const std::string& path);
-  // Empties and opens a file that CreateNew made in a directory of the program's own.
+  // Writes again, from its start, a file that CreateNew made in a directory of the program's
+  // own; what is left of the old text beyond the new goes at Close.
   bool Rewrite(const std::string& path);
   // Writes to a file opened elsewhere, which it then owns; false when there is none.
   bool Start(std::FILE* file);
@@ -113,6 +114,7 @@ class TextWriter {
 
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  bool cut_at_close_ = false;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };

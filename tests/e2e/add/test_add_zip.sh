@@ -102,6 +102,10 @@ expect_rc 0
 expect_stdout "${BANNER}"$'Add diz mode:\nAuto allign=21\nGAME.ZIP       Add Ok\nABCDEFGHI.ZIP  Add Ok\nHASDIZ.ZIP     Add Ok\nUPPER.ZIP      Add Ok\nEMPTY.ZIP      Add \nlower.zip      Add Ok\n\nDescription added: 5\n'
 expect_member "$AREA/HASDIZ.ZIP" file_id.diz $'New text\n'
 expect_members "$AREA/HASDIZ.ZIP" "a.txt b.txt file_id.diz "
+# Each archive gets its own text whole, a short one after a long one with nothing of it left.
+expect_member "$AREA/GAME.ZIP" file_id.diz $'Game of the year\nSecond line\n'"${LONG}"$'\n  indented\n'
+expect_member "$AREA/ABCDEFGHI.ZIP" file_id.diz $'Thirteen\n'
+expect_member "$AREA/lower.zip" file_id.diz $'Lower case file\n'
 expect_same_file "$WORK/EMPTY.orig" "$AREA/EMPTY.ZIP"
 expect_same_file "$WORK/NAMEIS14CH.orig" "$AREA/NAMEIS14CH.ZIP"
 
