@@ -37,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (column < 13 || column > 80) std::abort();
   }
 
-  run.previous_list_path = path;
+  PreviousList old_list(OldListSource{path});
   for (const std::string& name : {first, second, first}) {
     if (name.empty()) continue;
-    std::size_t used = DescriptionFromPreviousList(run, name);
+    std::size_t used = old_list.Describe(run, name);
     if (used > DescriptionBuffer::size()) std::abort();
     // Every line copied ends with its line end.
     const char* at = run.description.begin();

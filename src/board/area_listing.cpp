@@ -89,7 +89,7 @@ std::string ReadAreaListing(const Settings& settings, const BoardArea& area,
   run.settings.bbs_file = found.path;
   run.layout = ComputeColumnLayout(run.settings);
   run.start_dir = area.dir;
-  run.previous_list_path = found.path;
+  PreviousList old_list(OldListSource{found.path});
   platform::OpenDirectory dir(area.dir);
   // The run report tells each file's source, where the run that wrote the list wrote one: a
   // report older than the list belongs to another run.
@@ -111,12 +111,12 @@ std::string ReadAreaListing(const Settings& settings, const BoardArea& area,
     }
   }
   // Every entry of the list, in its order, as the reader of an old list gives them.
-  for (DroppedEntry& entry : DroppedPreviousEntries(run, {})) {
+  for (DroppedEntry& entry : old_list.Dropped(run, {})) {
     BoardFile file;
     file.name = entry.name;
     file.text = std::move(entry.text);
     if (file.text.empty() || file.text.back() != '\n') file.text += "\r\n";
-    std::size_t used = DescriptionFromPreviousList(run, file.name);
+    std::size_t used = old_list.Describe(run, file.name);
     const char* at = run.description.begin();
     const char* end = at + used;
     while (at < end) {

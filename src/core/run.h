@@ -9,11 +9,8 @@
 #include "config/format_table.h"
 #include "config/settings.h"
 #include "core/run_report.h"
-#include "util/text_file.h"
 
 namespace lomarix {
-
-class PreviousList;
 
 constexpr std::size_t kDescriptionBufferSize = 16384;
 
@@ -46,13 +43,7 @@ struct Run {
   Counters counters;
   std::string start_dir;    // absolute, no trailing separator except the root's
   std::string config_path;  // LOMARIX_CFG, else beside the program, else /etc/lomarix/
-  // Default mode: where the old descriptions come from, and whether the old list was moved.
-  std::string previous_list_path;
-  bool backup_made = false;
-  // Made by the first lookup; shared_ptr so that this header need not know the type.
-  std::shared_ptr<PreviousList> previous_list;
-  TextWriter list_file;  // the list being written
-  RunReport report;      // on when REPORTFILE names a file
+  RunReport report;         // on when REPORTFILE names a file
 };
 
 // A Run with its description buffer allocated, for the entry and for tests.

@@ -34,10 +34,17 @@ constexpr char kWriteError[] = "Error write filelist, the old list is kept in ";
 // entries for them and, with workers, their archives are read meanwhile.
 constexpr std::size_t kLookAhead = 4;
 
+// The list being written and the old list its descriptions come from.
+struct ListOutput {
+  explicit ListOutput(const OldListSource& source) : old_list(source, &file) {}
+  TextWriter file;
+  PreviousList old_list;
+};
+
 // A full disk must not cost the old descriptions: the backup stays whatever CREATEBAKDESC says.
-[[noreturn]] void ListWriteFailed(Run& run) {
-  run.list_file.Close();
-  if (run.backup_made) FatalError(kWriteError + run.previous_list_path);
+[[noreturn]] void ListWriteFailed(ListOutput& out) {
+  out.file.Close();
+  if (out.old_list.source().backup) FatalError(kWriteError + out.old_list.source().path);
   FatalError("Error write filelist");
 }
 
@@ -73,7 +80,7 @@ void SkipName(Run& run, const std::string& name) {
 
 // Writes an entry for each file of the scan; console and list follow the scan's order.
 // False when the area could not be read to its end.
-bool WriteList(Run& run, const ListPlan& plan, ListDirectory& list_dir,
+bool WriteList(Run& run, const ListPlan& plan, ListDirectory& list_dir, ListOutput& out,
                const EntrySources& sources) {
   ArchiveStep& archives = *sources.archives;
   // A cache file or report kept in the area is no file of the area: the list would offer it
@@ -99,10 +106,10 @@ bool WriteList(Run& run, const ListPlan& plan, ListDirectory& list_dir,
       if (!report_name.empty() && next == report_name) continue;
       // An archive that keeps its old description is not read, by a worker either.
       if (NameFitsList(next, run.settings.long_names) &&
-          !(run.settings.old_list_first && DescriptionFromPreviousList(run, next) != 0)) {
+          !(run.settings.old_list_first && out.old_list.Describe(run, next) != 0)) {
         archives.Ahead(next);
       }
-      ExpectPreviousListLookup(run, next);
+      out.old_list.Expect(next);
       ahead.push_back(next);
     }
     if (ahead.empty()) break;
@@ -112,8 +119,8 @@ bool WriteList(Run& run, const ListPlan& plan, ListDirectory& list_dir,
       SkipName(run, name);
       continue;
     }
-    WriteListEntry(run, sources, name);
-    if (run.list_file.Failed()) ListWriteFailed(run);
+    WriteListEntry(run, out.file, sources, name);
+    if (out.file.Failed()) ListWriteFailed(out);
   }
   archives.StopWorkers();
   return !scanner.Failed();
@@ -122,8 +129,8 @@ bool WriteList(Run& run, const ListPlan& plan, ListDirectory& list_dir,
 // The old entries that no listed file took: their descriptions are not in the new list. One
 // whose file is still in the area, in any letter case, was left out of the list on purpose
 // (EXCEPTFILE) or skipped; the area is read once, for those names only.
-void ReportDroppedEntries(Run& run) {
-  std::vector<DroppedEntry> dropped = DroppedPreviousEntries(run, run.report.listed());
+void ReportDroppedEntries(Run& run, PreviousList& old_list) {
+  std::vector<DroppedEntry> dropped = old_list.Dropped(run, run.report.listed());
   std::unordered_set<std::string> missing;
   for (const DroppedEntry& entry : dropped) {
     if (!entry.duplicate) missing.insert(UpperAscii(entry.name));
@@ -149,24 +156,25 @@ void ReportDroppedEntries(Run& run) {
 
 // The end of the run: a complete list replaces the old one, its mark goes, the backup goes
 // unless CREATEBAKDESC keeps it, and the cache and the report are replaced whole.
-[[noreturn]] void EndRun(Run& run, const ListPlan& plan, ArchiveStep& archives, bool area_read) {
+[[noreturn]] void EndRun(Run& run, const ListPlan& plan, ListOutput& out, ArchiveStep& archives,
+                         bool area_read) {
   // A list without the files that could not be read must not replace the old one: the run
   // ends, and the backup with its mark stays for the next run.
   if (!area_read) {
-    run.list_file.Close();
-    if (run.backup_made)
-      FatalError("Error read file area, the old list is kept in " + run.previous_list_path);
+    out.file.Close();
+    if (plan.old_list.backup)
+      FatalError("Error read file area, the old list is kept in " + plan.old_list.path);
     FatalError("Error read file area");
   }
-  if (!run.list_file.Close()) ListWriteFailed(run);
+  if (!out.file.Close()) ListWriteFailed(out);
   // Before the backup that holds them may go.
-  if (run.report.enabled()) ReportDroppedEntries(run);
+  if (run.report.enabled()) ReportDroppedEntries(run, out.old_list);
   // The list is complete: from here on a stale marker would wrongly send the next run to the
   // backup, so it goes whoever left it.
   if (platform::KindOf(plan.marker) == platform::EntryKind::kFile) RemoveFile(plan.marker);
 
-  if (!run.settings.create_bak_desc && run.backup_made && !plan.keep_backup) {
-    RemoveFile(run.previous_list_path);
+  if (!run.settings.create_bak_desc && plan.old_list.backup && !plan.keep_backup) {
+    RemoveFile(plan.old_list.path);
   }
   archives.Finish();
   std::printf("\n Files: %lu / dized: %lu\n", static_cast<unsigned long>(run.counters.files),
@@ -185,9 +193,10 @@ void RunListMode(Run& run, ListDirectory list_dir) {
   ChangeDir(run.start_dir);
   ListPlan plan = PlanList(run, list_dir);
   if (!plan.report_path.empty()) {
-    run.report.Begin(run.start_dir, plan.list, run.previous_list_path);
+    run.report.Begin(run.start_dir, plan.list, plan.old_list.path);
   }
-  if (!run.list_file.Create(plan.list)) FatalError("Error create file");
+  ListOutput out(plan.old_list);
+  if (!out.file.Create(plan.list)) FatalError("Error create file");
   // The sizes and dates of the area's files, and their identities for the cache, are looked
   // up relative to the open directory.
   platform::OpenDirectory area(run.start_dir);
@@ -201,8 +210,9 @@ void RunListMode(Run& run, ListDirectory list_dir) {
                                        : run.start_dir + "/" + dir);
   }
   bool area_read =
-      WriteList(run, plan, list_dir, EntrySources{&area, &archives, with_tickets ? &tickets : nullptr});
-  EndRun(run, plan, archives, area_read);
+      WriteList(run, plan, list_dir, out,
+                EntrySources{&area, &archives, with_tickets ? &tickets : nullptr, &out.old_list});
+  EndRun(run, plan, out, archives, area_read);
 }
 
 }  // namespace lomarix

@@ -114,7 +114,7 @@ void CheckReportAndCache(const Run& run, ListPlan& plan) {
 
 // A list outside the area is overwritten in place and has no backup; the old descriptions
 // come from the area's own files.bbs or descript.ion.
-void PlanOutside(Run& run, const ListPlan& plan) {
+void PlanOutside(ListPlan& plan) {
   // A run that is killed cuts it; the mark keeps the add and index modes off it until a run
   // completes it. No mark beside a device.
   platform::EntryKind kind = platform::KindOf(plan.list);
@@ -122,22 +122,22 @@ void PlanOutside(Run& run, const ListPlan& plan) {
     TextWriter mark;
     if (mark.Create(plan.marker)) mark.Close();
   }
-  run.previous_list_path = FindNameIgnoringCase("files.bbs");
-  if (run.previous_list_path.empty()) run.previous_list_path = FindNameIgnoringCase("descript.ion");
+  plan.old_list.path = FindNameIgnoringCase("files.bbs");
+  if (plan.old_list.path.empty()) plan.old_list.path = FindNameIgnoringCase("descript.ion");
 }
 
 // A backup without its list is all that is left of the old descriptions (a run that could not
 // create the list, a list deleted by hand): it is read, and kept. Where the area has a
 // descript.ion, that holds the sysop's texts, and a stray backup, which anyone able to upload
 // could have put there, never replaces them.
-void PlanWithoutList(Run& run, ListPlan& plan, const std::string& left) {
+void PlanWithoutList(ListPlan& plan, const std::string& left) {
   std::string descript_ion = FindNameIgnoringCase("descript.ion");
   if (platform::CanOpenForReading(left) && descript_ion.empty()) {
     std::printf("%s is missing; the old descriptions come from %s\n", plan.list.c_str(),
                 left.c_str());
     CreateMarker(plan.marker);
-    run.previous_list_path = left;
-    run.backup_made = true;
+    plan.old_list.path = left;
+    plan.old_list.backup = true;
     plan.keep_backup = true;
     return;
   }
@@ -146,11 +146,11 @@ void PlanWithoutList(Run& run, ListPlan& plan, const std::string& left) {
                 plan.list.c_str(), descript_ion.c_str(), left.c_str());
   }
   CreateMarker(plan.marker, true);
-  run.previous_list_path = descript_ion;
+  plan.old_list.path = descript_ion;
 }
 
 // A list in the area: the old one becomes the backup, unless a cut run left one already.
-void PlanInside(Run& run, const ListDirectory& list_dir, ListPlan& plan) {
+void PlanInside(const ListDirectory& list_dir, ListPlan& plan) {
   const std::string& list = plan.list;
   const std::string& marker = plan.marker;
   std::string backup = ListBackupName(list);
@@ -171,35 +171,32 @@ void PlanInside(Run& run, const ListDirectory& list_dir, ListPlan& plan) {
   bool cut_without_backup = marked && MarkerWithoutBackup(marker);
   if (marked && !cut_without_backup && platform::CanOpenForReading(backup)) {
     std::printf("The last run did not finish; the old descriptions come from %s\n", backup.c_str());
-    run.previous_list_path = backup;
-    run.backup_made = true;
+    plan.old_list.path = backup;
+    plan.old_list.backup = true;
   } else if (cut_without_backup) {
     // A list made without a backup and cut: what it holds came from descript.ion or the
     // archives, which are read again, and taken for the old list it would hide them.
     std::printf("The last run did not finish; %s is not complete and is made afresh\n",
                 list.c_str());
-    run.previous_list_path = FindNameIgnoringCase("descript.ion");
+    plan.old_list.path = FindNameIgnoringCase("descript.ion");
   } else if (platform::CanOpenForReading(list)) {
-    run.previous_list_path = backup;
+    plan.old_list.path = backup;
     RemoveFile(backup);
     CreateMarker(marker);
     if (!platform::RenameFile(list, backup)) {
       platform::DeleteFile(marker);
       FatalError("Error rename filelist");
     }
-    run.backup_made = true;
+    plan.old_list.backup = true;
   } else {
-    PlanWithoutList(run, plan, left);
+    PlanWithoutList(plan, left);
   }
 }
 
 }  // namespace
 
-ListPlan PlanList(Run& run, const ListDirectory& list_dir) {
+ListPlan PlanList(const Run& run, const ListDirectory& list_dir) {
   const Settings& settings = run.settings;
-  run.previous_list_path.clear();
-  run.backup_made = false;
-
   ListPlan plan;
   plan.outside = ListLiesOutside(settings.bbs_file, run.start_dir);
   // A list linked elsewhere is written there; the link stays, the backup goes beside its target.
@@ -214,9 +211,9 @@ ListPlan PlanList(Run& run, const ListDirectory& list_dir) {
   }
   CheckReportAndCache(run, plan);
   if (plan.outside) {
-    PlanOutside(run, plan);
+    PlanOutside(plan);
   } else {
-    PlanInside(run, list_dir, plan);
+    PlanInside(list_dir, plan);
   }
   return plan;
 }

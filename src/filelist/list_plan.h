@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "filelist/previous_list.h"
+
 namespace lomarix {
 
 struct ListDirectory;
@@ -17,13 +19,14 @@ struct ListPlan {
   std::string marker;        // the mark of an unfinished list beside it
   std::string report_path;   // REPORTFILE as an absolute path, or ""
   std::string cache_path;    // DIZCACHE as an absolute path, or ""
+  OldListSource old_list;    // where the old descriptions come from
   bool keep_backup = false;  // the backup was all that was left of the old list: it stays
 };
 
-// Checks the list, the report and the cache, and makes the mark and the backup; sets the old
-// list's path and whether a backup holds it. Ends the run, with nothing changed, where the
+// Checks the list, the report and the cache, and makes the mark and the backup; says where
+// the old descriptions come from. Ends the run, with nothing changed, where the
 // list or a file beside it must not be touched.
 // `list_dir` is what the lookup of the list read of its directory.
-ListPlan PlanList(Run& run, const ListDirectory& list_dir);
+ListPlan PlanList(const Run& run, const ListDirectory& list_dir);
 
 }  // namespace lomarix

@@ -10,6 +10,7 @@
 #include "filelist/tic_tickets.h"
 #include "platform/files.h"
 #include "util/code_tables.h"
+#include "util/text_file.h"
 #include "util/text_lines.h"
 
 namespace lomarix {
@@ -114,9 +115,9 @@ ColumnLayout ComputeColumnLayout(Settings& settings) {
   return layout;
 }
 
-void WriteListEntry(Run& run, const EntrySources& sources, const std::string& name) {
+void WriteListEntry(Run& run, TextWriter& list, const EntrySources& sources,
+                    const std::string& name) {
   const Settings& settings = run.settings;
-  TextWriter& list = run.list_file;
   ++run.counters.files;
 
   // Sizes stay 64-bit: a file above 4 GiB must not be listed with its size cut to 32 bits.
@@ -169,7 +170,7 @@ void WriteListEntry(Run& run, const EntrySources& sources, const std::string& na
     std::size_t count = sources.tickets->Describe(name, run.description, ticket);
     if (count == 0) return;
     run.report.NoteMember(ticket);
-    WriteDescription(run, count);
+    WriteDescription(run, list, count);
     std::fputs("Tic", stdout);
     ++run.counters.dized;
     written = true;
@@ -177,10 +178,10 @@ void WriteListEntry(Run& run, const EntrySources& sources, const std::string& na
   };
   // The old list's description, where it wins over everything the file itself gives.
   auto from_old_list = [&] {
-    if (written) return;
-    std::size_t count = DescriptionFromPreviousList(run, name);
+    if (written || sources.old_list == nullptr) return;
+    std::size_t count = sources.old_list->Describe(run, name);
     if (count == 0) return;
-    WriteDescription(run, count);
+    WriteDescription(run, list, count);
     std::fputs("Old", stdout);
     ++run.counters.dized;
     written = true;
@@ -192,7 +193,7 @@ void WriteListEntry(Run& run, const EntrySources& sources, const std::string& na
     std::size_t count =
         DescriptionFromFormat(run, sources.archives, name, run.formats.entries[format]);
     if (count != 0) {
-      WriteDescription(run, count);
+      WriteDescription(run, list, count);
       std::fputs("Ok", stdout);
       ++run.counters.dized;
       written = true;
@@ -208,9 +209,8 @@ void WriteListEntry(Run& run, const EntrySources& sources, const std::string& na
   run.report.FileListed(name, source);
 }
 
-void WriteDescription(Run& run, std::size_t byte_count) {
+void WriteDescription(Run& run, TextWriter& list, std::size_t byte_count) {
   DescriptionBuffer& buffer = run.description;
-  TextWriter& list = run.list_file;
   if (byte_count > buffer.size()) byte_count = buffer.size();
   byte_count = AlignDescriptionLeft(buffer, byte_count, run.settings.diz_left);
 

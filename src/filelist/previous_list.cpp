@@ -8,6 +8,7 @@
 #include "core/run.h"
 #include "filelist/list_columns.h"
 #include "filelist/list_line.h"
+#include "util/text_file.h"
 
 namespace lomarix {
 
@@ -31,43 +32,42 @@ bool AppendLine(DescriptionBuffer& buffer, std::size_t& used, const char* text,
   return !cut;
 }
 
-// The run ends with the backup and its mark kept, so that the next run reads the backup.
-[[noreturn]] void OldListUnreadable(Run& run) {
-  run.list_file.Close();
-  FatalError("Error read old list, the old list is kept in " + run.previous_list_path);
-}
-
 }  // namespace
+
+void PreviousList::Unreadable() {
+  if (list_ != nullptr) list_->Close();
+  FatalError("Error read old list, the old list is kept in " + source_.path);
+}
 
 bool PreviousList::Ready(Run& run) {
   const Settings& settings = run.settings;
   if (state_ == State::kPending) {
     ColumnScan scan;
-    if (ScanColumns(run.previous_list_path, settings, run.start_dir, scan)) {
+    if (ScanColumns(source_.path, settings, run.start_dir, scan)) {
       state_ = State::kReady;
       column_ = LookupColumn(scan, settings.allign, run.layout.description_column);
       words_ = scan.words;
     } else {
       // The old list moved aside by this run holds every old description: a list written
       // without them must not replace it (out of file descriptors, a list made unreadable).
-      if (run.backup_made) OldListUnreadable(run);
+      if (source_.backup) Unreadable();
       state_ = State::kMissing;
     }
   }
   if (state_ == State::kMissing) return false;
   if (column_ == kUnreachableColumn) return false;
   // The list is read once; the lookups then cost no more than a search of its names.
-  if (Index(run.previous_list_path, settings.long_names) == nullptr) {
-    if (run.backup_made) OldListUnreadable(run);
+  if (Index(settings.long_names) == nullptr) {
+    if (source_.backup) Unreadable();
     return false;
   }
   return true;
 }
 
-const ListIndex* PreviousList::Index(const std::string& path, bool long_names) {
+const ListIndex* PreviousList::Index(bool long_names) {
   if (!index_) {
     auto index = std::make_unique<ListIndex>();
-    if (!index->Load(path, long_names)) return nullptr;
+    if (!index->Load(source_.path, long_names)) return nullptr;
     index_ = std::move(index);
   }
   return index_.get();
@@ -125,19 +125,9 @@ std::size_t PreviousList::Describe(Run& run, const std::string& name) {
   return used;
 }
 
-std::size_t DescriptionFromPreviousList(Run& run, const std::string& name) {
-  if (!run.previous_list) run.previous_list = std::make_shared<PreviousList>();
-  return run.previous_list->Describe(run, name);
-}
-
-void ExpectPreviousListLookup(Run& run, const std::string& name) {
-  if (run.previous_list) run.previous_list->Expect(name);
-}
-
-std::vector<DroppedEntry> DroppedPreviousEntries(Run& run,
-                                                 const std::vector<std::string>& listed) {
-  if (!run.previous_list) run.previous_list = std::make_shared<PreviousList>();
-  const ListIndex* found = run.previous_list->Index(run.previous_list_path, run.settings.long_names);
+std::vector<DroppedEntry> PreviousList::Dropped(const Run& run,
+                                                const std::vector<std::string>& listed) {
+  const ListIndex* found = Index(run.settings.long_names);
   if (found == nullptr) return {};
   const ListIndex& index = *found;
   const std::vector<ListIndex::Key>& keys = index.keys();

@@ -13,6 +13,7 @@
 #include "core/run.h"
 #include "scratch_dir.h"
 #include "util/paths.h"
+#include "util/text_file.h"
 
 namespace lomarix {
 namespace {
@@ -140,7 +141,7 @@ class ListWriterInDirectory : public ::testing::Test {
     run_.formats.count = 1;
   }
   void TearDown() override {
-    run_.list_file.Close();
+    list_.Close();
     scratch_.reset();
   }
   void Write(const std::string& name, const std::string& bytes) {
@@ -149,16 +150,17 @@ class ListWriterInDirectory : public ::testing::Test {
   // Writes the entries and returns the list's bytes; the console goes to `console`.
   std::string List(const std::vector<std::string>& names, std::string& console) {
     run_.layout = ComputeColumnLayout(run_.settings);
-    EXPECT_TRUE(run_.list_file.Create("files.bbs"));
+    EXPECT_TRUE(list_.Create("files.bbs"));
     ::testing::internal::CaptureStdout();
-    for (const std::string& name : names) WriteListEntry(run_, {}, name);
+    for (const std::string& name : names) WriteListEntry(run_, list_, {}, name);
     console = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(run_.list_file.Close());
+    EXPECT_TRUE(list_.Close());
     return ReadAll(dir_ / "files.bbs");
   }
   std::unique_ptr<testing::ScratchDir> scratch_;
   fs::path dir_;
   lomarix::Run run_;
+  TextWriter list_;  // the list being written
 };
 
 TEST_F(ListWriterInDirectory, SizeFields) {

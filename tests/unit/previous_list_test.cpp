@@ -16,6 +16,7 @@
 #include "list_text.h"
 #include "scratch_dir.h"
 #include "util/paths.h"
+#include "util/text_file.h"
 #include "util/text_lines.h"
 
 namespace lomarix {
@@ -50,13 +51,15 @@ class PreviousListTest : public ::testing::Test {
     run.settings = settings;
     AllocateDescriptionBuffer(run);
     run.layout = ComputeColumnLayout(run.settings);
-    run.previous_list_path = Write("files.bak", list);
+    Use(Write("files.bak", list));
     run.start_dir = dir_.string();
   }
+  // The old list the lookups read from now on.
+  void Use(const std::string& path) { old_ = std::make_unique<PreviousList>(OldListSource{path}); }
 
   // The lines the lookup copied; checks the byte count and the line count against them.
   std::vector<std::string> Lookup(lomarix::Run& run, const std::string& name) {
-    std::size_t used = DescriptionFromPreviousList(run, name);
+    std::size_t used = old_->Describe(run, name);
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < used;) {
       lines.emplace_back(run.description.begin() + at);
@@ -69,6 +72,7 @@ class PreviousListTest : public ::testing::Test {
 
   std::unique_ptr<testing::ScratchDir> scratch_;
   fs::path dir_;
+  std::unique_ptr<PreviousList> old_;
 };
 
 // Each listed file takes the entry that the lookup gives it; the rest are what the new list
@@ -114,15 +118,15 @@ TEST_F(PreviousListTest, DroppedEntries) {
     lomarix::Run run;
     NewRun(run, c.list, Settings());
     std::vector<std::string> got;
-    for (const DroppedEntry& entry : DroppedPreviousEntries(run, c.listed)) {
+    for (const DroppedEntry& entry : old_->Dropped(run, c.listed)) {
       got.push_back(entry.name + (entry.duplicate ? " duplicate|" : " gone|") + entry.text);
     }
     EXPECT_EQ(c.dropped, got);
   }
   lomarix::Run none;
   NewRun(none, "", Settings());
-  none.previous_list_path = (dir_ / "no-such.bak").string();
-  EXPECT_TRUE(DroppedPreviousEntries(none, {"A.ZIP"}).empty());
+  Use((dir_ / "no-such.bak").string());
+  EXPECT_TRUE(old_->Dropped(none, {"A.ZIP"}).empty());
 }
 
 TEST_F(PreviousListTest, Lookup) {
@@ -243,8 +247,8 @@ TEST_F(PreviousListTest, Lookup) {
     settings.diz_left = c.diz_left;
     NewRun(run, c.list, settings);
     EXPECT_EQ(c.expected, Lookup(run, c.name));
-    EXPECT_EQ(PreviousList::State::kReady, run.previous_list->state());
-    EXPECT_EQ(13, run.previous_list->column());
+    EXPECT_EQ(PreviousList::State::kReady, old_->state());
+    EXPECT_EQ(13, old_->column());
   }
 }
 
@@ -355,7 +359,7 @@ TEST_F(PreviousListTest, LookupColumnWithAllign) {
     fs::remove(dir_ / "A.ZIP");
     if (c.a_zip_size >= 0) Write("A.ZIP", std::string(static_cast<std::size_t>(c.a_zip_size), 'z'));
     EXPECT_EQ(c.expected, Lookup(run, "A.ZIP"));
-    EXPECT_EQ(c.column, run.previous_list->column());
+    EXPECT_EQ(c.column, old_->column());
   }
 }
 
@@ -363,16 +367,16 @@ TEST_F(PreviousListTest, NoColumnWithAllignZeroYieldsNothing) {
   lomarix::Run run;
   NewRun(run, "A.ZIP\nB.ZIP    x\n", Settings());
   EXPECT_TRUE(Lookup(run, "A.ZIP").empty());
-  EXPECT_EQ(PreviousList::State::kReady, run.previous_list->state());
-  EXPECT_EQ(65535, run.previous_list->column());
+  EXPECT_EQ(PreviousList::State::kReady, old_->state());
+  EXPECT_EQ(65535, old_->column());
 }
 
 TEST_F(PreviousListTest, MissingListStaysMissing) {
   lomarix::Run run;
   AllocateDescriptionBuffer(run);
-  run.previous_list_path = (dir_ / "files.bak").string();
+  Use((dir_ / "files.bak").string());
   EXPECT_TRUE(Lookup(run, "A.ZIP").empty());
-  EXPECT_EQ(PreviousList::State::kMissing, run.previous_list->state());
+  EXPECT_EQ(PreviousList::State::kMissing, old_->state());
   Write("files.bak", "A.ZIP        one\n");
   EXPECT_TRUE(Lookup(run, "A.ZIP").empty());
 }
@@ -409,7 +413,7 @@ TEST_F(PreviousListTest, DescriptionLargerThanTheBuffer) {
     for (std::size_t i = 0; i < c.whole_lines; ++i) EXPECT_EQ(kLine + "\n", lines[i]);
     EXPECT_EQ(c.cut_length + 1, lines.back().size());
     EXPECT_EQ('\n', lines.back().back());
-    EXPECT_EQ(DescriptionBuffer::size(), DescriptionFromPreviousList(run, "A.ZIP"));
+    EXPECT_EQ(DescriptionBuffer::size(), old_->Describe(run, "A.ZIP"));
   }
 }
 
@@ -421,11 +425,14 @@ class RoundTripTest : public PreviousListTest {
     lomarix::Run run;
     NewRun(run, previous, settings);
     run.start_dir = dir_.string();
-    EXPECT_TRUE(run.list_file.Create((dir_ / "files.bbs").string()));
+    TextWriter list;
+    EXPECT_TRUE(list.Create((dir_ / "files.bbs").string()));
     ::testing::internal::CaptureStdout();
-    for (const std::string& name : names) WriteListEntry(run, {}, name);
+    EntrySources sources;
+    sources.old_list = old_.get();
+    for (const std::string& name : names) WriteListEntry(run, list, sources, name);
     ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(run.list_file.Close());
+    EXPECT_TRUE(list.Close());
     return ReadAll(dir_ / "files.bbs");
   }
 };
@@ -535,8 +542,8 @@ TEST_F(PreviousListTest, LookupOverALargeListMatchesAWalkOfTheList) {
       SCOPED_TRACE(name);
       char later[16];
       std::snprintf(later, sizeof later, variant, n + 6);
-      ExpectPreviousListLookup(run, later);
-      if (n % 30 == 0) ExpectPreviousListLookup(run, n % 60 == 0 ? "A_NAME_TOO_LONG.ZIP" : "");
+      old_->Expect(later);
+      if (n % 30 == 0) old_->Expect(n % 60 == 0 ? "A_NAME_TOO_LONG.ZIP" : "");
       ASSERT_EQ(expected, Lookup(run, name));
     }
   }
