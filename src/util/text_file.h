@@ -35,7 +35,6 @@ class LineReader {
                   const std::optional<DosCodePage>& page = std::nullopt);
   // The text began with a UTF-16 byte order mark and is read converted.
   bool DecodesUtf16() const { return utf16_ != Utf16::kNone; }
-  bool IsOpen() const { return file_ != nullptr || memory_; }
   void Close();
   // Like fgets: at most `size` - 1 bytes, up to and including a newline, then a zero.
   // False at the end of the file, when nothing was read.
@@ -98,7 +97,6 @@ class TextWriter {
   bool Rewrite(const std::string& path);
   // Writes to a file opened elsewhere, which it then owns; false when there is none.
   bool Start(std::FILE* file);
-  bool IsOpen() const { return file_ != nullptr; }
   void Write(const char* text, std::size_t length);
   void Write(const char* text);
   void Write(const std::string& text) { Write(text.data(), text.size()); }
