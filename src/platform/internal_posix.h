@@ -37,4 +37,8 @@ bool ReplacementNoted();
 void NoteReplacement(const std::string& path);
 void ForgetReplacement();
 
+// Writes the bytes to a new file beside `path`, as readable as any other file, and renames it
+// over `path` once they are on the disk; false (and no new file left) when any step fails.
+bool WriteTempAndRename(const std::string& path, const std::string& bytes);
+
 }  // namespace lomarix::platform

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/internal_posix.h"
 #include "platform/process.h"
 
 namespace lomarix::platform {
@@ -184,32 +185,7 @@ KeptFileLock::~KeptFileLock() {
 
 bool KeptFileLock::Replace(const std::string& bytes) {
   if (!held_) return false;
-  std::string pattern = DirectoryPart(path_) + "/." + NamePart(path_) + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  // mkstemp makes a file for its owner alone; the cache is as readable as any other file.
-  mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  const char* at = bytes.data();
-  std::size_t left = bytes.size();
-  while (ok && left > 0) {
-    ssize_t written = write(fd, at, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      ok = false;
-      break;
-    }
-    at += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(name.data(), path_.c_str()) != 0) ok = false;
-  if (!ok) unlink(name.data());
-  return ok;
+  return WriteTempAndRename(path_, bytes);
 }
 
 }  // namespace lomarix::platform

@@ -77,12 +77,15 @@ int CreateTempBeside(const std::string& path, std::string& temp) {
   return fd;
 }
 
-// mkstemp makes a file for its owner alone; a report or page is as readable as any other file.
+// mkstemp makes a file for its owner alone; a report, page or cache is as readable as any other
+// file.
 bool MakeReadableAsAnyFile(int fd) {
   mode_t mask = umask(0);
   umask(mask);
   return fchmod(fd, 0666 & ~mask) == 0;
 }
+
+}  // namespace
 
 bool WriteTempAndRename(const std::string& path, const std::string& bytes) {
   std::string temp;
@@ -107,8 +110,6 @@ bool WriteTempAndRename(const std::string& path, const std::string& bytes) {
   if (!ok) unlink(temp.c_str());
   return ok;
 }
-
-}  // namespace
 
 // A signal waits until the temporary file is renamed or gone: else every Ctrl-C or SIGTERM
 // that met the write left one more hidden file beside the report or the cache.
