@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_family.h"
 #include "archive/builtin_reader.h"
 #include "archive/unpacker.h"
 #include "core/fatal.h"
@@ -52,25 +53,15 @@ bool HasPacker(const FormatEntry& entry) {
 // What an archive of a known extension must be read as: a ZIP that arrived as .lzh would
 // otherwise be replaced by a new LZH holding the description alone.
 bool FamilyFits(const std::string& extension, const std::string& family) {
-  struct Known {
-    const char* extension;
-    const char* family;
-  };
-  static const Known kKnown[] = {{"ZIP", "zip"}, {"7Z", "7z"},  {"LZH", "lha"},
-                                 {"LHA", "lha"}, {"ARJ", "arj"}, {"RAR", "rar"}};
-  for (const Known& known : kKnown) {
-    if (EqualIgnoringCase(extension, known.extension)) return family == known.family;
-  }
-  return true;
+  const char* wanted = FamilyOfExtension(extension);
+  return wanted == nullptr || family == wanted;
 }
-
-bool AtRoot(const std::string& name) { return name.find_first_of("/\\") == std::string::npos; }
 
 // An encrypted description is one the archive holds, though no unpacker extracts it.
 bool HoldsEncryptedDescription(const MemberList& list) {
   if (list.status != ListStatus::kListed) return false;
   for (const ArchiveMember& member : list.members) {
-    if (member.regular && member.encrypted && AtRoot(member.name) &&
+    if (member.regular && member.encrypted && AtArchiveRoot(member.name) &&
         EqualIgnoringCase(member.name, kDizName)) {
       return true;
     }
@@ -86,14 +77,14 @@ bool HoldsEveryMember(const MemberList& before, const MemberList& after,
   std::vector<bool> used(after.members.size(), false);
   bool has_description = false;
   for (std::size_t i = 0; i < after.members.size(); ++i) {
-    if (AtRoot(after.members[i].name) && EqualIgnoringCase(after.members[i].name, member)) {
+    if (AtArchiveRoot(after.members[i].name) && EqualIgnoringCase(after.members[i].name, member)) {
       has_description = true;
       used[i] = true;
     }
   }
   if (!has_description) return false;
   for (const ArchiveMember& old : before.members) {
-    if (AtRoot(old.name) && EqualIgnoringCase(old.name, member)) continue;
+    if (AtArchiveRoot(old.name) && EqualIgnoringCase(old.name, member)) continue;
     bool found = false;
     for (std::size_t i = 0; i < after.members.size() && !found; ++i) {
       const ArchiveMember& now = after.members[i];
@@ -264,7 +255,7 @@ class AddWalk {
     // reader takes (the exact name before the others) holds the new text.
     std::vector<std::string> members;
     for (const ArchiveMember& old : before.members) {
-      if (AtRoot(old.name) && EqualIgnoringCase(old.name, kDizName) &&
+      if (AtArchiveRoot(old.name) && EqualIgnoringCase(old.name, kDizName) &&
           std::find(members.begin(), members.end(), old.name) == members.end()) {
         members.push_back(old.name);
       }

@@ -1,30 +1,11 @@
 #include "archive/why_nothing.h"
 
+#include "archive/archive_family.h"
 #include "archive/builtin_reader.h"
 #include "archive/unpacker.h"
 #include "util/text_lines.h"
 
 namespace lomarix {
-
-namespace {
-
-// The family an archive of the extension must be; nullptr where any may be.
-const char* FamilyOfExtension(const std::string& extension) {
-  struct Known {
-    const char* extension;
-    const char* family;
-  };
-  static const Known kKnown[] = {{"ZIP", "zip"}, {"7Z", "7z"},  {"LZH", "lha"},
-                                 {"LHA", "lha"}, {"ARJ", "arj"}, {"RAR", "rar"}};
-  for (const Known& known : kKnown) {
-    if (EqualIgnoringCase(extension, known.extension)) return known.family;
-  }
-  return nullptr;
-}
-
-bool AtRoot(const std::string& name) { return name.find_first_of("/\\") == std::string::npos; }
-
-}  // namespace
 
 NothingReason WhyNothing(const std::string& archive_path, const std::string& extension,
                          const std::vector<std::string>& members) {
@@ -38,7 +19,8 @@ NothingReason WhyNothing(const std::string& archive_path, const std::string& ext
   bool plain = false;
   for (const std::string& wanted : members) {
     for (const ArchiveMember& member : list.members) {
-      if (!member.regular || !AtRoot(member.name) || !EqualIgnoringCase(member.name, wanted)) {
+      if (!member.regular || !AtArchiveRoot(member.name) ||
+          !EqualIgnoringCase(member.name, wanted)) {
         continue;
       }
       if (member.encrypted) return NothingReason::kEncrypted;
