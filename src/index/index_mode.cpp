@@ -28,7 +28,6 @@ namespace {
 
 constexpr char kMarkerLine[] = "<!-- Created by Lomarix -->\n";
 constexpr char kIndexName[] = "index.htm";
-constexpr std::size_t kMaxNameOrColumnText = 256;
 // The first line of an existing page is read like the old 128-byte line buffer did.
 constexpr std::size_t kMarkerPieceSize = 128;
 
@@ -54,9 +53,7 @@ bool ForeignPageExists(const std::string& page_path) {
 
 // The entry's name as its link: the list's bytes up to the first blank, percent-encoded.
 std::string LinkOf(const std::string& line) {
-  std::size_t end = 0;
-  while (end < line.size() && end < kMaxNameOrColumnText && AboveBlank(line[end])) ++end;
-  return PercentEncodeSegment(line.substr(0, end));
+  return PercentEncodeSegment(line.substr(0, EntryNameEnd(line)));
 }
 
 // The windows-1251 page and the page of the list's own bytes: each description line without
@@ -105,29 +102,16 @@ class IndexWriter {
   }
 
   void StartEntry(const std::string& line, const std::string& link) {
-    std::size_t name_end = 0;
-    while (name_end < line.size() &&
-           name_end<kMaxNameOrColumnText&& static_cast<unsigned char>(line[name_end])> 32) {
-      ++name_end;
-    }
+    std::size_t name_end = EntryNameEnd(line);
     std::string name = line.substr(0, name_end);
     Write(1, {link, name, "", ""});
     open_ = true;
     description_line_ = 1;
     description_chars_ = 0;
 
-    std::size_t at = name_end;
-    while (at < line.size() && line[at] == ' ') ++at;
-    // A last line without its line end holds nothing more than a line with one.
-    if (at >= line.size() || line[at] == '\n') return;
     std::string column_text;
-    if (at < column_) {
-      std::size_t count = column_ - at;
-      if (count > kMaxNameOrColumnText) count = kMaxNameOrColumnText;
-      column_text = line.substr(at, count);
-      if (column_text.size() == count && column_text.back() == ' ') column_text.pop_back();
-      column_text_seen_ = true;
-    }
+    if (!TextBeforeColumn(line, name_end, column_, column_text)) return;
+    if (!column_text.empty()) column_text_seen_ = true;
     if (column_text_seen_) Write(2, {column_text, "", "", ""});
   }
 

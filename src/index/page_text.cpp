@@ -1,5 +1,6 @@
 #include "index/page_text.h"
 
+#include "filelist/list_line.h"
 #include "index/template_format.h"
 
 namespace lomarix {
@@ -110,6 +111,28 @@ void ApplySgr(const std::string& parameters, ColourState& state) {
 }
 
 }  // namespace
+
+std::size_t EntryNameEnd(const std::string& line) {
+  std::size_t end = 0;
+  while (end < line.size() && end < kMaxNameOrColumnText && AboveBlank(line[end])) ++end;
+  return end;
+}
+
+bool TextBeforeColumn(const std::string& line, std::size_t name_end, std::size_t column,
+                      std::string& text) {
+  text.clear();
+  std::size_t at = name_end;
+  while (at < line.size() && line[at] == ' ') ++at;
+  // A last line without its line end holds nothing more than a line with one.
+  if (at >= line.size() || line[at] == '\n') return false;
+  if (at < column) {
+    std::size_t count = column - at;
+    if (count > kMaxNameOrColumnText) count = kMaxNameOrColumnText;
+    text = line.substr(at, count);
+    if (text.size() == count && text.back() == ' ') text.pop_back();
+  }
+  return true;
+}
 
 std::string PercentEncodeSegment(const std::string& name) {
   static const char kHex[] = "0123456789ABCDEF";

@@ -11,6 +11,18 @@
 
 namespace lomarix {
 
+// What a page shows of an entry's name, and of the text between the name and the description.
+constexpr std::size_t kMaxNameOrColumnText = 256;
+
+// The end of an entry's name: its first word, at most kMaxNameOrColumnText bytes.
+std::size_t EntryNameEnd(const std::string& line);
+// False when the entry line holds nothing after its name, which ends at `name_end`. Else
+// `text` is what stands after the name's blanks and before the description's `column` (at
+// most kMaxNameOrColumnText bytes, without the blank that ends it), "" where the description
+// comes first.
+bool TextBeforeColumn(const std::string& line, std::size_t name_end, std::size_t column,
+                      std::string& text);
+
 // The name as one URL path segment: every byte but A-Z a-z 0-9 - . _ ~ as %XX, so that a
 // '#', '?', '%' or blank in a name stays part of it and each byte of the name is the file's.
 std::string PercentEncodeSegment(const std::string& name);

@@ -13,8 +13,6 @@ namespace lomarix {
 
 namespace {
 
-constexpr std::size_t kMaxNameOrColumnText = 256;
-
 // Values in one code page, with the colours they carry.
 class ShownValues : public ValueRenderer {
  public:
@@ -99,33 +97,16 @@ void Utf8IndexWriter::StartEntry(const std::string& raw) {
   std::string line = raw;
   StripAnsiEscapes(line);
   CleanListLine(line, ZeroByte::kEndsLine);
-  std::size_t name_end = 0;
-  while (name_end < line.size() && name_end < kMaxNameOrColumnText && AboveBlank(line[name_end])) {
-    ++name_end;
-  }
+  std::size_t name_end = EntryNameEnd(line);
   name_ = line.substr(0, name_end);
   // The link takes the name's bytes as they stand in the list, which are the file's.
-  std::size_t raw_end = 0;
-  while (raw_end < raw.size() && raw_end < kMaxNameOrColumnText && AboveBlank(raw[raw_end])) {
-    ++raw_end;
-  }
-  link_ = PercentEncodeSegment(raw.substr(0, raw_end));
+  link_ = PercentEncodeSegment(raw.substr(0, EntryNameEnd(raw)));
   open_ = true;
   lines_.clear();
   colour_ = ColourState();
   has_column_text_ = false;
-  column_text_.clear();
-
-  std::size_t at = name_end;
-  while (at < line.size() && line[at] == ' ') ++at;
-  if (at >= line.size() || line[at] == '\n') return;
-  if (at < column_) {
-    std::size_t count = column_ - at;
-    if (count > kMaxNameOrColumnText) count = kMaxNameOrColumnText;
-    column_text_ = line.substr(at, count);
-    if (column_text_.size() == count && column_text_.back() == ' ') column_text_.pop_back();
-    column_text_seen_ = true;
-  }
+  if (!TextBeforeColumn(line, name_end, column_, column_text_)) return;
+  if (!column_text_.empty()) column_text_seen_ = true;
   has_column_text_ = column_text_seen_;
 }
 
