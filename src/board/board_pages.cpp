@@ -158,7 +158,9 @@ constexpr char kSearchScript[] =
 
 // A JSON string that may stand inside a <script> element.
 std::string ScriptJson(const std::string& utf8) {
-  std::string json = JsonString(utf8), out;
+  std::string json = JsonString(utf8);
+  if (json.find('<') == std::string::npos) return json;
+  std::string out;
   for (char c : json) {
     if (c == '<') {
       out += "\\u003c";
@@ -171,31 +173,37 @@ std::string ScriptJson(const std::string& utf8) {
 
 }  // namespace
 
-std::string WriteSearchPage(const BoardJsonInput& input, const BoardPageNames& names) {
-  std::string out = Head("Search the board");
-  out += "<p><label>Words of a name or description: <input id=\"q\" type=\"search\" "
+void AppendSearchRows(const AreaListing& area, const BoardPageNames& names, bool& first,
+                      std::string& rows) {
+  const std::string area_link = AreaLink(area, names.output_dir);
+  const std::string area_name = ScriptJson(AreaText(area.area.name, area.page));
+  const std::string index_link = ScriptJson(area_link + "index.htm");
+  for (const BoardFile& file : area.files) {
+    rows += first ? "\n[" : ",\n[";
+    first = false;
+    rows += ScriptJson(BoardUtf8(file.name, TextPage(area, file.name)));
+    rows += ',';
+    rows += area_name;
+    rows += ',';
+    rows += ScriptJson(area_link + PercentEncodeSegment(file.name));
+    rows += ',';
+    rows += ScriptJson(DescriptionText(area, file));
+    rows += ',';
+    rows += index_link;
+    rows += ']';
+  }
+}
+
+std::string SearchPageHead() {
+  return Head("Search the board") +
+         "<p><label>Words of a name or description: <input id=\"q\" type=\"search\" "
          "autofocus></label> <span id=\"count\"></span></p>\n"
          "<table>\n<thead>\n<tr><th>File</th><th>Area</th><th>Description</th></tr>\n"
          "</thead>\n<tbody id=\"hits\"></tbody>\n</table>\n"
          "<script type=\"application/json\" id=\"files\">[";
-  bool first = true;
-  for (const AreaListing& area : *input.areas) {
-    const std::string area_link = AreaLink(area, names.output_dir);
-    const std::string area_name = ScriptJson(AreaText(area.area.name, area.page));
-    for (const BoardFile& file : area.files) {
-      out += first ? "\n[" : ",\n[";
-      first = false;
-      out += ScriptJson(BoardUtf8(file.name, TextPage(area, file.name))) + "," + area_name + "," +
-             ScriptJson(area_link + PercentEncodeSegment(file.name)) + "," +
-             ScriptJson(DescriptionText(area, file)) + "," + ScriptJson(area_link + "index.htm") +
-             "]";
-    }
-  }
-  out += "]</script>\n";
-  out += kSearchScript;
-  out += "</body>\n</html>\n";
-  return out;
 }
+
+std::string SearchPageTail() { return std::string("]</script>\n") + kSearchScript + "</body>\n</html>\n"; }
 
 std::string WriteBoardPage(const BoardJsonInput& input, const BoardPageNames& names) {
   std::string out = Head("Files of the board");

@@ -22,8 +22,13 @@ std::string WriteBoardPage(const BoardJsonInput& input, const BoardPageNames& na
 std::string WriteNewFilesPage(const BoardJsonInput& input, const BoardPageNames& names);
 // Every file of the board with a box that finds them by the words of their names and
 // descriptions: the files are in the page itself, so that it works from disk as from a web
-// server, and a short script of its own searches them.
-std::string WriteSearchPage(const BoardJsonInput& input, const BoardPageNames& names);
+// server, and a short script of its own searches them. The rows of each area are made as the
+// area is read, so that no description is kept to the end of the run.
+// The page is its head, the rows of every area in board order and its tail.
+std::string SearchPageHead();
+void AppendSearchRows(const AreaListing& area, const BoardPageNames& names, bool& first,
+                      std::string& rows);
+std::string SearchPageTail();
 // The same files as an Atom 1.0 feed: one entry each, its id the same from night to night,
 // updated when it was first seen, its description as text.
 std::string WriteNewFilesFeed(const BoardJsonInput& input, const BoardPageNames& names);

@@ -251,6 +251,23 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
   std::string new_body;
   std::string area_objects;
   BoardJsonInput input;
+  BoardPageNames page_names{output, options.new_page, options.feed, options.search};
+  // The search page goes to its file as the areas are read; where no file can be made beside
+  // it now, it is kept and written with the others, which then says why.
+  const std::string search_path = Joined(output, options.search);
+  std::string search_temp;
+  std::FILE* search_file = platform::CreateReplacement(search_path, search_temp);
+  std::string search_rows = SearchPageHead();
+  bool search_first = true;
+  bool search_ok = true;
+  auto flush_search = [&] {
+    if (search_file == nullptr) return;
+    if (search_ok && !search_rows.empty() &&
+        std::fwrite(search_rows.data(), 1, search_rows.size(), search_file) != search_rows.size()) {
+      search_ok = false;
+    }
+    search_rows.clear();
+  };
   auto take_all = [](const BoardFile&) { return true; };
   auto take_new = [&](const BoardFile& file) {
     return IsNewFile(file.first_seen, now, options.days);
@@ -280,9 +297,15 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
     AppendBoardArea(listing, take_new, false, new_body, fresh);
     if (!area_objects.empty()) area_objects += ",\n";
     area_objects += JsonArea(listing, now, options.days, input.new_files);
+    AppendSearchRows(listing, page_names, search_first, search_rows);
+    flush_search();
     input.files += listing.files.size();
     input.bytes += listing.total_size;
-    for (BoardFile& file : listing.files) std::string().swap(file.text);
+    // Only the new files' pages need a description later.
+    for (BoardFile& file : listing.files) {
+      std::string().swap(file.text);
+      if (!take_new(file)) std::vector<std::string>().swap(file.description);
+    }
     listings.push_back(std::move(listing));
   }
   Duplicates duplicates;
@@ -301,11 +324,11 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
   input.days = options.days;
   if (options.duplicates) input.duplicates = &duplicates;
   std::string json = WriteBoardJson(input, std::move(area_objects));
-  BoardPageNames page_names{output, options.new_page, options.feed, options.search};
   std::string board_page = WriteBoardPage(input, page_names);
   std::string new_page = WriteNewFilesPage(input, page_names);
   std::string feed = WriteNewFilesFeed(input, page_names);
-  std::string search = WriteSearchPage(input, page_names);
+  search_rows += SearchPageTail();
+  flush_search();
   std::string dupes;
   if (options.duplicates) dupes = WriteDuplicatesReport(listings, duplicates, all.date);
 
@@ -327,7 +350,7 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
       {Joined(output, options.page), &board_page, std::to_string(listings.size()) + " areas"},
       {Joined(output, options.new_page), &new_page, std::to_string(fresh.files) + " files"},
       {Joined(output, options.feed), &feed, std::to_string(fresh.files) + " entries"},
-      {Joined(output, options.search), &search, std::to_string(all.files) + " files"},
+      {search_path, &search_rows, std::to_string(all.files) + " files"},
   };
   if (options.duplicates) {
     outputs.push_back(
@@ -341,7 +364,20 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
                   : ", " + std::to_string(duplicates.unreadable) + " could not be read")});
   }
   for (const Output& out : outputs) {
-    if (platform::WriteFileAtomically(out.path, *out.bytes)) {
+    bool written = false;
+    if (out.bytes == &search_rows && search_file != nullptr) {
+      if (std::fflush(search_file) != 0 || std::ferror(search_file) != 0) search_ok = false;
+      if (std::fclose(search_file) != 0) search_ok = false;
+      search_file = nullptr;
+      if (search_ok) {
+        written = platform::PutReplacement(search_temp, search_path);
+      } else {
+        platform::DiscardReplacement(search_temp);
+      }
+    } else {
+      written = platform::WriteFileAtomically(out.path, *out.bytes);
+    }
+    if (written) {
       std::printf("%s: %s\n", out.path.c_str(), out.summary.c_str());
     } else {
       std::printf("Cannot write %s (%s)\n", out.path.c_str(), platform::LastErrorText().c_str());
