@@ -54,6 +54,27 @@ std::string IsoTime(std::int64_t seconds) {
   std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
   std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
   char text[128];
+  // A board writes a time for each file: the common years without the formatter.
+  if (year >= 0 && year <= 9999) {
+    auto two = [](char* at, std::int64_t value) {
+      at[0] = static_cast<char>('0' + value / 10);
+      at[1] = static_cast<char>('0' + value % 10);
+    };
+    two(text, year / 100);
+    two(text + 2, year % 100);
+    text[4] = '-';
+    two(text + 5, month);
+    text[7] = '-';
+    two(text + 8, day);
+    text[10] = 'T';
+    two(text + 11, rest / 3600);
+    text[13] = ':';
+    two(text + 14, rest / 60 % 60);
+    text[16] = ':';
+    two(text + 17, rest % 60);
+    text[19] = 'Z';
+    return std::string(text, 20);
+  }
   std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
                 static_cast<long long>(year), static_cast<long long>(month),
                 static_cast<long long>(day), static_cast<long long>(rest / 3600),
@@ -103,9 +124,16 @@ std::string BoardUtf8(const std::string& text, const std::optional<DosCodePage>&
 }
 
 std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
+  std::string out;
+  out.reserve(utf8.size() + 2);
+  out += '"';
+  std::size_t plain = 0;  // where the bytes not yet copied start
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    char c = utf8[i];
     unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(utf8, plain, i - plain);
+    plain = i + 1;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
@@ -117,11 +145,11 @@ std::string JsonString(const std::string& utf8) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
       out += escape;
-    } else {
-      out += c;
     }
   }
-  return out + "\"";
+  out.append(utf8, plain, utf8.size() - plain);
+  out += '"';
+  return out;
 }
 
 std::string JsonArea(const AreaListing& area, std::int64_t now, unsigned days,

@@ -3,7 +3,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/files.h"
 
@@ -55,6 +56,10 @@ void FirstSeenDb::Close() {
   sqlite3_finalize(keep_hash_);
   find_hash_ = nullptr;
   keep_hash_ = nullptr;
+  for (sqlite3_stmt*& stmt : record_) {
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+  }
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -167,35 +172,40 @@ void FirstSeenDb::Record(const std::string& area, std::vector<SeenFile>& files,
     failed_ = true;
     by_dates();
   };
-  Statement known_area(db_, "SELECT first_run FROM areas WHERE directory = ?");
-  Statement add_area(db_, "INSERT INTO areas(directory, first_run) VALUES(?, ?)");
-  Statement held(db_, "SELECT name, first_seen FROM files WHERE directory = ?");
-  Statement add(db_, "INSERT INTO files(directory, name, first_seen) VALUES(?, ?, ?)");
-  Statement forget(db_, "DELETE FROM files WHERE directory = ? AND name = ?");
-  if (!known_area.ok() || !add_area.ok() || !held.ok() || !add.ok() || !forget.ok()) {
+  sqlite3_stmt* known_area = Ready(kKnownArea);
+  sqlite3_stmt* add_area = Ready(kAddArea);
+  sqlite3_stmt* held = Ready(kHeld);
+  sqlite3_stmt* add = Ready(kAdd);
+  sqlite3_stmt* forget = Ready(kForget);
+  if (known_area == nullptr || add_area == nullptr || held == nullptr || add == nullptr ||
+      forget == nullptr) {
     return fail();
   }
-  known_area.Text(1, area);
-  int step = known_area.Step();
+  auto text = [](sqlite3_stmt* stmt, int at, const std::string& value) {
+    sqlite3_bind_text(stmt, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  };
+  text(known_area, 1, area);
+  int step = sqlite3_step(known_area);
   if (step != SQLITE_ROW && step != SQLITE_DONE) return fail();
   bool first_run = step == SQLITE_DONE;
   if (first_run) {
-    add_area.Text(1, area);
-    add_area.Int(2, now);
-    if (add_area.Step() != SQLITE_DONE) return fail();
+    text(add_area, 1, area);
+    sqlite3_bind_int64(add_area, 2, now);
+    if (sqlite3_step(add_area) != SQLITE_DONE) return fail();
   }
-  std::map<std::string, std::int64_t> known;
-  held.Text(1, area);
-  while ((step = held.Step()) == SQLITE_ROW) {
-    const unsigned char* name = sqlite3_column_text(held.get(), 0);
-    int length = sqlite3_column_bytes(held.get(), 0);
+  std::unordered_map<std::string, std::int64_t> known;
+  text(held, 1, area);
+  while ((step = sqlite3_step(held)) == SQLITE_ROW) {
+    const unsigned char* name = sqlite3_column_text(held, 0);
+    int length = sqlite3_column_bytes(held, 0);
     known[std::string(reinterpret_cast<const char*>(name), static_cast<std::size_t>(length))] =
-        sqlite3_column_int64(held.get(), 1);
+        sqlite3_column_int64(held, 1);
   }
   if (step != SQLITE_DONE) return fail();
-  std::map<std::string, bool> listed;
+  std::unordered_set<std::string> listed;
+  listed.reserve(files.size());
   for (SeenFile& file : files) {
-    listed[file.name] = true;
+    listed.insert(file.name);
     auto found = known.find(file.name);
     if (found != known.end()) {
       file.first_seen = found->second;
@@ -204,19 +214,41 @@ void FirstSeenDb::Record(const std::string& area, std::vector<SeenFile>& files,
     // The first time the board sees an area, its files have been there since their dates.
     file.first_seen = first_run ? file.modified : now;
     known[file.name] = file.first_seen;
-    add.Reset();
-    add.Text(1, area);
-    add.Text(2, file.name);
-    add.Int(3, file.first_seen);
-    if (add.Step() != SQLITE_DONE) return fail();
+    sqlite3_reset(add);
+    sqlite3_clear_bindings(add);
+    text(add, 1, area);
+    text(add, 2, file.name);
+    sqlite3_bind_int64(add, 3, file.first_seen);
+    if (sqlite3_step(add) != SQLITE_DONE) return fail();
   }
   for (const auto& entry : known) {
     if (listed.count(entry.first) != 0) continue;
-    forget.Reset();
-    forget.Text(1, area);
-    forget.Text(2, entry.first);
-    if (forget.Step() != SQLITE_DONE) return fail();
+    sqlite3_reset(forget);
+    sqlite3_clear_bindings(forget);
+    text(forget, 1, area);
+    text(forget, 2, entry.first);
+    if (sqlite3_step(forget) != SQLITE_DONE) return fail();
   }
+}
+
+sqlite3_stmt* FirstSeenDb::Ready(RecordStep step) {
+  static const char* const kSql[kRecordSteps] = {
+      "SELECT first_run FROM areas WHERE directory = ?",
+      "INSERT INTO areas(directory, first_run) VALUES(?, ?)",
+      "SELECT name, first_seen FROM files WHERE directory = ?",
+      "INSERT INTO files(directory, name, first_seen) VALUES(?, ?, ?)",
+      "DELETE FROM files WHERE directory = ? AND name = ?",
+  };
+  sqlite3_stmt*& stmt = record_[step];
+  if (stmt == nullptr) {
+    if (sqlite3_prepare_v2(db_, kSql[step], -1, &stmt, nullptr) != SQLITE_OK) {
+      stmt = nullptr;
+      return nullptr;
+    }
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return stmt;
 }
 
 namespace {
@@ -269,6 +301,7 @@ void FirstSeenDb::Finish() {
   if (db_ == nullptr) return;
   sqlite3_reset(find_hash_);
   sqlite3_reset(keep_hash_);
+  for (sqlite3_stmt* stmt : record_) sqlite3_reset(stmt);
   std::string why;
   if (failed_) {
     Exec("ROLLBACK", why);

@@ -54,6 +54,12 @@ class FirstSeenDb {
   // Prepared once: a nightly run looks up a hash per file.
   sqlite3_stmt* find_hash_ = nullptr;
   sqlite3_stmt* keep_hash_ = nullptr;
+  // Prepared once for the run, used for each area: the area looked up, added, its files read,
+  // added and forgotten.
+  enum RecordStep { kKnownArea, kAddArea, kHeld, kAdd, kForget, kRecordSteps };
+  sqlite3_stmt* record_[kRecordSteps] = {};
+  // The statement of the step, reset and its bindings cleared; nullptr when it cannot be made.
+  sqlite3_stmt* Ready(RecordStep step);
   std::string path_;
   bool failed_ = false;  // a statement failed after opening: the rest of the run uses dates
 };
