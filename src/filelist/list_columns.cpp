@@ -240,10 +240,10 @@ std::size_t WrittenTextStart(const std::string& line, const ColumnLayout& layout
 
 }  // namespace
 
-bool ScanColumns(const std::string& path, const Settings& settings, const std::string& files_dir,
-                 ColumnScan& scan) {
-  ListLineReader reader;
-  if (!reader.Open(path, FileMode::kText)) return false;
+namespace {
+
+void ScanReader(ListLineReader& reader, const Settings& settings, const std::string& files_dir,
+                ColumnScan& scan) {
   scan = ColumnScan();
   std::uint16_t entry[4] = {kNoColumn, kNoColumn, kNoColumn, kNoColumn};
   char line[kLineHeadSize];
@@ -274,7 +274,23 @@ bool ScanColumns(const std::string& path, const Settings& settings, const std::s
     scan.column = scan.continuation;
     if (settings.allign == 0) scan.column = std::min(scan.continuation, scan.entry);
   }
+}
+
+}  // namespace
+
+bool ScanColumns(const std::string& path, const Settings& settings, const std::string& files_dir,
+                 ColumnScan& scan) {
+  ListLineReader reader;
+  if (!reader.Open(path, FileMode::kText)) return false;
+  ScanReader(reader, settings, files_dir, scan);
   return true;
+}
+
+void ScanColumnsOf(const std::string& text, const Settings& settings,
+                   const std::string& files_dir, ColumnScan& scan) {
+  ListLineReader reader;
+  reader.OpenMemory(text, FileMode::kText);
+  ScanReader(reader, settings, files_dir, scan);
 }
 
 // The column the lookup copies from. With ALLIGN 0 it is the detected one (none: a column no

@@ -35,6 +35,9 @@ struct ColumnScan {
 // column from text.
 bool ScanColumns(const std::string& path, const Settings& settings, const std::string& files_dir,
                  ColumnScan& scan);
+// The same for the bytes of a list already read.
+void ScanColumnsOf(const std::string& text, const Settings& settings,
+                   const std::string& files_dir, ColumnScan& scan);
 
 // The column the lookup in a previous list copies from.
 std::uint16_t LookupColumn(const ColumnScan& scan, std::uint16_t allign,

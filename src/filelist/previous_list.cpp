@@ -43,7 +43,10 @@ bool PreviousList::Ready(Run& run) {
   const Settings& settings = run.settings;
   if (state_ == State::kPending) {
     ColumnScan scan;
-    if (ScanColumns(source_.path, settings, run.start_dir, scan)) {
+    // A list whose entries were read already is not read a second time.
+    bool scanned = index_ != nullptr;
+    if (scanned) ScanColumnsOf(index_->text(), settings, run.start_dir, scan);
+    if (scanned || ScanColumns(source_.path, settings, run.start_dir, scan)) {
       state_ = State::kReady;
       column_ = LookupColumn(scan, settings.allign, run.layout.description_column);
       words_ = scan.words;
