@@ -7,20 +7,6 @@
 
 namespace lomarix {
 
-namespace {
-
-// Reads a piece as fgets does and tells its true length: the bytes behind the piece keep a
-// non-zero filling.
-std::size_t ReadPieceLength(LineReader& reader, char* piece, std::size_t size) {
-  std::memset(piece, 1, size);
-  if (!reader.ReadPiece(piece, size)) return 0;
-  std::size_t length = size - 1;
-  while (piece[length] != '\0') --length;
-  return length;
-}
-
-}  // namespace
-
 std::string EntryWord(const std::string& line) {
   std::size_t length = 0;
   while (length < line.size() && length < kEntryWordRead && AboveBlank(line[length])) ++length;
@@ -64,11 +50,11 @@ void CleanListLine(const char* begin, std::size_t length, std::string& line, Zer
 }
 
 std::size_t ListLineReader::NextHead(char (&head)[kLineHeadSize]) {
-  std::size_t length = ReadPieceLength(reader_, head, sizeof head);
+  std::size_t length = reader_.ReadPieceLength(head, sizeof head);
   if (length + 1 == sizeof head && head[length - 1] != '\n') {
     char rest[kLineHeadSize];
     for (;;) {
-      std::size_t got = ReadPieceLength(reader_, rest, sizeof rest);
+      std::size_t got = reader_.ReadPieceLength(rest, sizeof rest);
       if (got == 0 || rest[got - 1] == '\n') break;
     }
   }

@@ -193,11 +193,15 @@ std::size_t LineReader::Take(char* out, std::size_t limit, bool& line_ended) {
 }
 
 bool LineReader::ReadPiece(char* buffer, std::size_t size) {
-  if (size < 2) return false;
+  return ReadPieceLength(buffer, size) > 0;
+}
+
+std::size_t LineReader::ReadPieceLength(char* buffer, std::size_t size) {
+  if (size < 2) return 0;
   bool line_ended;
   std::size_t length = Take(buffer, size - 1, line_ended);
   buffer[length] = '\0';
-  return length > 0;
+  return length;
 }
 
 bool LineReader::ReadLine(std::string& line) {

@@ -39,6 +39,9 @@ class LineReader {
   // Like fgets: at most `size` - 1 bytes, up to and including a newline, then a zero.
   // False at the end of the file, when nothing was read.
   bool ReadPiece(char* buffer, std::size_t size);
+  // The same, returning the bytes read (0 at the end), which a zero byte in the text hides
+  // from strlen.
+  std::size_t ReadPieceLength(char* buffer, std::size_t size);
   // One whole line, newline included when the file has one, however long.
   bool ReadLine(std::string& line);
   // Everything from here to the end of the text, with the mode's changes made.
