@@ -1,8 +1,10 @@
 #include "board/board_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #include "board/area_listing.h"
 #include "board/areas_file.h"
@@ -297,6 +299,14 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
     AppendBoardArea(listing, take_new, false, new_body, fresh);
     if (!area_objects.empty()) area_objects += ",\n";
     area_objects += JsonArea(listing, now, options.days, input.new_files);
+    if (listings.empty()) {
+      // Room for areas like the first: memory not yet written costs nothing, and the texts
+      // are not copied again and again as they grow.
+      constexpr std::size_t kMostRoom = std::size_t(128) << 20;
+      std::size_t expect = areas.size() + areas.size() / 2;
+      all_body.reserve(std::min(kMostRoom, all_body.size() * expect));
+      area_objects.reserve(std::min(kMostRoom, area_objects.size() * expect));
+    }
     AppendSearchRows(listing, page_names, search_first, search_rows);
     flush_search();
     input.files += listing.files.size();
@@ -323,38 +333,41 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
   input.now = now;
   input.days = options.days;
   if (options.duplicates) input.duplicates = &duplicates;
-  std::string json = WriteBoardJson(input, std::move(area_objects));
-  std::string board_page = WriteBoardPage(input, page_names);
-  std::string new_page = WriteNewFilesPage(input, page_names);
-  std::string feed = WriteNewFilesFeed(input, page_names);
   search_rows += SearchPageTail();
   flush_search();
-  std::string dupes;
-  if (options.duplicates) dupes = WriteDuplicatesReport(listings, duplicates, all.date);
 
+  // Each output is made when its turn comes and let go once written, so that the big ones are
+  // never held together.
   int code = 0;
   struct Output {
     std::string path;
-    const std::string* bytes;
+    std::function<std::string()> make;  // empty: the search page, written already
     std::string summary;
   };
   std::vector<Output> outputs = {
-      {Joined(output, options.all_files), &all_text,
+      {Joined(output, options.all_files), [&] { return std::move(all_text); },
        std::to_string(all.areas) + " areas, " + std::to_string(all.files) + " files, " +
            std::to_string(all.bytes) + " bytes"},
-      {Joined(output, options.new_files), &new_text,
+      {Joined(output, options.new_files), [&] { return std::move(new_text); },
        std::to_string(fresh.areas) + " areas, " + std::to_string(fresh.files) + " files, " +
            std::to_string(fresh.bytes) + " bytes first seen in the last " +
            std::to_string(options.days) + " days"},
-      {Joined(output, options.json), &json, std::to_string(listings.size()) + " areas"},
-      {Joined(output, options.page), &board_page, std::to_string(listings.size()) + " areas"},
-      {Joined(output, options.new_page), &new_page, std::to_string(fresh.files) + " files"},
-      {Joined(output, options.feed), &feed, std::to_string(fresh.files) + " entries"},
-      {search_path, &search_rows, std::to_string(all.files) + " files"},
+      {Joined(output, options.json), [&] { return WriteBoardJson(input, std::move(area_objects)); },
+       std::to_string(listings.size()) + " areas"},
+      {Joined(output, options.page), [&] { return WriteBoardPage(input, page_names); },
+       std::to_string(listings.size()) + " areas"},
+      {Joined(output, options.new_page), [&] { return WriteNewFilesPage(input, page_names); },
+       std::to_string(fresh.files) + " files"},
+      {Joined(output, options.feed), [&] { return WriteNewFilesFeed(input, page_names); },
+       std::to_string(fresh.files) + " entries"},
+      {search_path, search_file != nullptr ? std::function<std::string()>()
+                                            : [&] { return std::move(search_rows); },
+       std::to_string(all.files) + " files"},
   };
   if (options.duplicates) {
     outputs.push_back(
-        {Joined(output, options.dupes), &dupes,
+        {Joined(output, options.dupes),
+         [&] { return WriteDuplicatesReport(listings, duplicates, all.date); },
          std::to_string(duplicates.by_content.size()) + " groups by content, " +
              std::to_string(duplicates.by_name.size()) + " by name; " +
              std::to_string(duplicates.hashed) + " of " + std::to_string(duplicates.candidates) +
@@ -365,7 +378,7 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
   }
   for (const Output& out : outputs) {
     bool written = false;
-    if (out.bytes == &search_rows && search_file != nullptr) {
+    if (!out.make) {
       if (std::fflush(search_file) != 0 || std::ferror(search_file) != 0) search_ok = false;
       if (std::fclose(search_file) != 0) search_ok = false;
       search_file = nullptr;
@@ -375,7 +388,7 @@ int RunBoard(const BoardOptions& options, const std::string& config_path) {
         platform::DiscardReplacement(search_temp);
       }
     } else {
-      written = platform::WriteFileAtomically(out.path, *out.bytes);
+      written = platform::WriteFileAtomically(out.path, out.make());
     }
     if (written) {
       std::printf("%s: %s\n", out.path.c_str(), out.summary.c_str());
