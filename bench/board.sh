@@ -107,8 +107,8 @@ night() { echo "--now=$((1800000000 + $1 * 86400))"; }  # the time of night N
 entries=$((areas * files))
 floor=$(measure floor "$work/board_floor" "$work/board/areas")
 grep -q "entries: $entries" "$work/floor.out" || { echo "bench: the floor read $(cat "$work/floor.out")"; exit 1; }
-# Not judged: the same with each listed file's identity looked up, which the board needs for
-# sizes, dates and hashes and the floor above leaves out.
+# The same with each listed file's identity looked up, which the board needs for sizes, dates
+# and hashes and the floor above leaves out; the ratio to it is shown beside the target's.
 stat_floor=$(measure stat_floor "$work/board_floor" --stat "$work/board/areas")
 grep -q "files found: $entries" "$work/stat_floor.out" || { echo "bench: the stat floor: $(cat "$work/stat_floor.out")"; exit 1; }
 # The first night makes the database and hashes; it runs once, the database is its result.
@@ -128,6 +128,7 @@ read -r _ outputs_s outputs_mib <<<"$outputs"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) b = 0.01; printf "%.2f", a / b }'; }
 verdict() { [ "$smoke" = 1 ] && { echo "-"; return; }; awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "PASS" : "MISS") }'; }
 outputs_ratio=$(ratio "$outputs_s" "$floor_s")
+stat_ratio=$(ratio "$outputs_s" "$stat_s")
 # The duplicates' work of a night: its run with --duplicates less the board run without them.
 dup_first=$(awk -v a="$first_s" -v b="$outputs_s" 'BEGIN { d = a - b; printf "%.2f", d < 0 ? 0 : d }')
 dup_second=$(awk -v a="$second_s" -v b="$outputs_s" 'BEGIN { d = a - b; printf "%.2f", d < 0 ? 0 : d }')
@@ -141,7 +142,8 @@ hash_ratio=$(ratio "$hashed2" "$hashed1")
   printf '%-42s %9s %9s\n' "board outputs (a later night)" "$outputs_s" "$outputs_mib"
   printf '%-42s %9s %9s\n' "first night with --duplicates" "$first_s" "$first_mib"
   printf '%-42s %9s %9s\n' "second night with --duplicates" "$second_s" "$second_mib"
-  echo "board outputs / floor: $outputs_ratio (target 2) $(verdict "$outputs_ratio" 2); / the floor with identities: $(ratio "$outputs_s" "$stat_s")"
+  echo "board outputs / floor: $outputs_ratio (target 2) $(verdict "$outputs_ratio" 2)"
+  echo "board outputs / the floor with identities: $stat_ratio (2 would be $(verdict "$stat_ratio" 2); not the target)"
   echo "files hashed: first night $hashed_first; second night $hashed_second"
   echo "second night's hashing / first night's: $hash_ratio by files hashed (target 0.05) $(verdict "$hash_ratio" 0.05); by time $dup_second s / $dup_first s"
 } | tee "$out/board.txt"

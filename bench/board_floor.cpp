@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     // Both names of a quoted entry count once, as the board counts entries.
     std::size_t last = static_cast<std::size_t>(-1);
     lomarix::platform::OpenDirectory dir(line);
-    char upper[lomarix::kMaxListName];
-    char stored[lomarix::kMaxListName];
+    char upper[lomarix::ListIndex::kNameRoom];
+    char stored[lomarix::ListIndex::kNameRoom];
     for (const auto& key : index.keys()) {
       if (key.line == last) continue;
       last = key.line;
