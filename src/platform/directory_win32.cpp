@@ -30,6 +30,18 @@ bool ChangeDrive(int drive) {
 
 namespace {
 
+// The "." and ".." that every directory but a drive's root lists.
+bool DotEntry(const wchar_t* name) {
+  return std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0;
+}
+
+// The search pattern of everything in `dir`.
+std::wstring EveryEntryOf(const std::string& dir) {
+  std::wstring pattern = Wide(dir);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  return pattern + L'*';
+}
+
 bool DeleteWide(const std::wstring& path, bool directory) {
   auto remove = [&] {
     return directory ? RemoveDirectoryW(path.c_str()) != 0 : DeleteFileW(path.c_str()) != 0;
@@ -48,9 +60,7 @@ bool RemoveChildrenWide(const std::wstring& dir) {
   HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &entry);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) {
-        continue;
-      }
+      if (DotEntry(entry.cFileName)) continue;
       if (!RemoveTreeWide(dir + L"\\" + entry.cFileName)) ok = false;
     } while (FindNextFileW(search, &entry));
     FindClose(search);
@@ -117,16 +127,11 @@ bool SearchTakes(const WIN32_FIND_DATAW& entry) {
 bool DirectorySnapshot::Read(const std::string& dir) {
   records_.clear();
   read_ = false;
-  std::wstring pattern = Wide(dir);
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
-  pattern += L'*';
   WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  HANDLE search = FindFirstFileW(EveryEntryOf(dir).c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return false;
   do {
-    if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) {
-      continue;
-    }
+    if (DotEntry(entry.cFileName)) continue;
     records_ += SearchTakes(entry) ? 'f' : 'o';
     records_ += Narrow(entry.cFileName, std::wcslen(entry.cFileName));
     records_ += '\0';
@@ -188,16 +193,11 @@ bool DirectorySearch::Next(std::string& name) {
 
 std::vector<std::string> EntriesIn(const std::string& dir) {
   std::vector<std::string> names;
-  std::wstring pattern = Wide(dir);
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
-  pattern += L'*';
   WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  HANDLE search = FindFirstFileW(EveryEntryOf(dir).c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) {
-      continue;
-    }
+    if (DotEntry(entry.cFileName)) continue;
     names.push_back(Narrow(entry.cFileName, std::wcslen(entry.cFileName)));
   } while (FindNextFileW(search, &entry));
   FindClose(search);
