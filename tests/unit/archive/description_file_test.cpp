@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/run.h"
+#include "scratch_dir.h"
 
 namespace lomarix {
 namespace {
@@ -423,6 +424,63 @@ TEST(DescriptionFile, IsTerminatorLineAndTrimMarkerLead) {
     std::strcpy(text, c.input);
     TrimMarkerLead(text);
     EXPECT_STREQ(c.expected, text);
+  }
+}
+
+
+// The bytes of a member give what the same bytes give as an extracted file.
+TEST(ReadDescriptionBytes, EqualsTheFileReading) {
+  testing::ScratchDir scratch("bytes");
+  const std::string path = (scratch.path() / "file_id.diz").string();
+  auto entry = [](std::int32_t seek, std::vector<std::string> begin = {},
+                  std::vector<std::string> end = {}, char cp = '\0') {
+    FormatEntry made;
+    made.kind = FormatKind::kDescriptionFile;
+    made.extension = "DIZ";
+    made.f_size = 25;
+    made.f_seek = seek;
+    made.f_begin = std::move(begin);
+    made.f_end = std::move(end);
+    made.f_cp = cp;
+    return made;
+  };
+  const std::string text = "First line\r\n\r\n  Second\tline\r\nDesc: marked\r\n---\r\nlast";
+  struct {
+    const char* why;
+    std::string bytes;
+    bool with_entry;
+    FormatEntry entry;
+  } cases[] = {
+      {"no entry", text, false, {}},
+      {"seek from the start", text, true, entry(5)},
+      {"seek past the end", text, true, entry(100000)},
+      {"seek from the end", text, true, entry(-12)},
+      {"seek before the start", text, true, entry(-100000)},
+      {"markers", text, true, entry(0, {"desc"}, {"---"})},
+      {"code page 1251", "\xC0\xE1\xE2\r\n", true, entry(0, {}, {}, 'W')},
+      {"Ctrl-Z ends the text",
+       "Before\r\n\x1a"
+       "After\r\n",
+       false,
+       {}},
+      {"NUL bytes and a long line", std::string("a\0b\n", 4) + std::string(600, 'y'), false, {}},
+      {"empty", "", false, {}},
+  };
+  DescriptionBuffer from_file;
+  DescriptionBuffer from_bytes;
+  from_file.data.reset(new char[DescriptionBuffer::size()]);
+  from_bytes.data.reset(new char[DescriptionBuffer::size()]);
+  const std::vector<Terminator> terminators{{"---", '\0'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    const FormatEntry* entry_or_none = c.with_entry ? &c.entry : nullptr;
+    std::size_t file_used = ReadDescriptionFile(from_file, terminators, path, entry_or_none);
+    std::size_t bytes_used = ReadDescriptionBytes(from_bytes, terminators, c.bytes, entry_or_none);
+    EXPECT_EQ(file_used, bytes_used);
+    EXPECT_EQ(from_file.line_count, from_bytes.line_count);
+    EXPECT_EQ(std::string(from_file.begin(), file_used),
+              std::string(from_bytes.begin(), bytes_used));
   }
 }
 

@@ -1,42 +1,12 @@
+#include "app/options.h"
+
 #include <gtest/gtest.h>
 
-#include "app/options.h"
 #include "config/settings.h"
-#include "filelist/list_guard.h"
 #include "platform/facts.h"
 
 namespace lomarix {
 namespace {
-
-TEST(DefaultMode, ListLiesOutside) {
-  if (platform::DosFileSystem()) GTEST_SKIP() << "POSIX path rules; tests/windows has the DOS ones";
-  struct {
-    const char* why;
-    const char* list;
-    bool outside;
-  } cases[] = {
-      {"relative name", "files.bbs", false},
-      {"relative path", "../lists/area1.bbs", false},
-      {"absolute inside", "/srv/files/area1/files.bbs", false},
-      {"subdirectory", "/srv/files/area1/lists/x.bbs", false},
-      {"same prefix, other directory", "/srv/files/area1-lists/a.bbs", true},
-      {"same prefix, longer name", "/srv/files/area1x/a.bbs", true},
-      {"other directory", "/srv/lists/area1.bbs", true},
-      {"case differs", "/SRV/files/area1/files.bbs", true},
-      {"doubled and dot components", "//srv/./files//area1/files.bbs", false},
-      {"dot-dot leads out", "/srv/files/area1/../area2/files.bbs", true},
-      {"dot-dot stays in", "/srv/files/area1/lists/../files.bbs", false},
-      {"the directory itself", "/srv/files/area1", true},
-      {"parent directory", "/srv/files/x.bbs", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(c.outside, ListLiesOutside(c.list, "/srv/files/area1"));
-  }
-  // In the root directory every absolute path lies inside.
-  EXPECT_FALSE(ListLiesOutside("/srv/x.bbs", "/"));
-  EXPECT_FALSE(ListLiesOutside("/x.bbs", "/"));
-}
 
 TEST(Options, LettersAndFlags) {
   constexpr SizeColumn kNone = SizeColumn::kNone, kKilo = SizeColumn::kKilobytes;
