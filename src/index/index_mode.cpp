@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/fatal.h"
@@ -30,6 +32,7 @@ constexpr char kMarkerLine[] = "<!-- Created by Lomarix -->\n";
 constexpr char kIndexName[] = "index.htm";
 // The first line of an existing page is read like the old 128-byte line buffer did.
 constexpr std::size_t kMarkerPieceSize = 128;
+constexpr std::size_t kPageBlock = 64 * 1024;
 
 [[noreturn]] void ExitOpenError(const std::string& name) {
   std::printf("Error open %s", name.c_str());
@@ -62,7 +65,12 @@ class IndexWriter {
  public:
   IndexWriter(const HtmlTemplate& html_template, std::uint16_t column,
               TextWriter& page)
-      : sections_(html_template.sections), column_(column), page_(page) {}
+      : column_(column), page_(page) {
+    for (std::size_t k = 0; k < kTemplateSections; ++k) {
+      sections_[k] = CompiledFormat(html_template.sections[k]);
+    }
+    out_.reserve(2 * kPageBlock);
+  }
 
   // Entries of long or quoted names, as LONGNAMES writes them.
   void ReadLongNames(const Settings* settings, const ColumnLayout* layout) {
@@ -93,17 +101,24 @@ class IndexWriter {
   std::uint32_t Finish() {
     if (open_) FinishEntry();
     Write(6, {});
+    page_.Write(out_);
+    out_.clear();
     return exported_;
   }
 
  private:
-  void Write(std::size_t section, const std::vector<std::string>& values) {
-    page_.Write(FormatTemplate(sections_[section], values));
+  // The sections are gathered and handed to the page in large blocks.
+  void Write(std::size_t section, std::initializer_list<std::string_view> values) {
+    sections_[section].Append(out_, values);
+    if (out_.size() >= kPageBlock) {
+      page_.Write(out_);
+      out_.clear();
+    }
   }
 
   void StartEntry(const std::string& line, const std::string& link) {
     std::size_t name_end = EntryNameEnd(line);
-    std::string name = line.substr(0, name_end);
+    std::string_view name(line.data(), name_end);
     Write(1, {link, name, "", ""});
     open_ = true;
     description_line_ = 1;
@@ -138,7 +153,7 @@ class IndexWriter {
     // added. Such a line of blanks alone has no text at all, and writing it would give the
     // entry a second first-line section at its end.
     if (at == line.size()) return;
-    std::string text = line.substr(at);
+    std::string_view text = std::string_view(line).substr(at);
     Write(description_line_ == 1 ? 3 : 4, {text, "", ""});
     description_chars_ += static_cast<std::uint32_t>(text.size());
     ++description_line_;
@@ -151,7 +166,8 @@ class IndexWriter {
     open_ = false;
   }
 
-  const std::array<std::string, kTemplateSections>& sections_;
+  std::array<CompiledFormat, kTemplateSections> sections_;
+  std::string out_;
   const std::size_t column_;
   const Settings* long_names_ = nullptr;
   const ColumnLayout* layout_ = nullptr;

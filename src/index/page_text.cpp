@@ -1,5 +1,7 @@
 #include "index/page_text.h"
 
+#include <optional>
+
 #include "filelist/list_line.h"
 #include "index/template_format.h"
 
@@ -245,13 +247,21 @@ void TakeShownText(const std::string& line, std::size_t first_column, bool colou
 
 std::string ShownHtml(const ShownText& shown, std::size_t lead, std::size_t length,
                       std::size_t trail, TextCode code) {
-  std::string out(lead, ' ');
+  std::string out;
+  AppendShownHtml(out, shown, lead, length, trail, code);
+  return out;
+}
+
+void AppendShownHtml(std::string& out, const ShownText& shown, std::size_t lead,
+                     std::size_t length, std::size_t trail, TextCode code) {
+  static const char* const kNumbers[16] = {"0", "1", "2",  "3",  "4",  "5",  "6",  "7",
+                                           "8", "9", "10", "11", "12", "13", "14", "15"};
+  std::optional<DosCodePage> from;
+  if (code != TextCode::kUtf8) {
+    from = code == TextCode::k866 ? DosCodePage::k866 : DosCodePage::k437;
+  }
+  out.append(lead, ' ');
   std::size_t i = 0;
-  auto convert = [&](const std::string& text) {
-    if (code == TextCode::kUtf8) return HtmlEscape(text);
-    return DosToUtf8(HtmlEscape(text), code == TextCode::k866 ? DosCodePage::k866
-                                                              : DosCodePage::k437);
-  };
   while (i < length) {
     std::int16_t colour = shown.colour[i];
     std::size_t end = i;
@@ -260,17 +270,19 @@ std::string ShownHtml(const ShownText& shown, std::size_t lead, std::size_t leng
     } else {
       while (end < length && shown.colour[end] == colour && shown.text[end] != '\n') ++end;
     }
-    std::string run = convert(shown.text.substr(i, end - i));
-    if (colour == kNoColour || shown.text[i] == '\n') {
-      out += run;
-    } else {
-      out += "<span class=\"f" + std::to_string(colour & 15) + " b" +
-             std::to_string(colour >> 4) + "\">" + run + "</span>";
+    bool plain = colour == kNoColour || shown.text[i] == '\n';
+    if (!plain) {
+      out += "<span class=\"f";
+      out += kNumbers[colour & 15];
+      out += " b";
+      out += kNumbers[(colour >> 4) & 15];
+      out += "\">";
     }
+    AppendPageText(out, shown.text.data() + i, end - i, from);
+    if (!plain) out += "</span>";
     i = end;
   }
   out.append(trail, ' ');
-  return out;
 }
 
 }  // namespace lomarix

@@ -70,5 +70,8 @@ void TakeShownText(const std::string& line, std::size_t first_column, bool colou
 // converted from `code` to UTF-8, each run of one colour in a span of the classes "fN bN".
 std::string ShownHtml(const ShownText& shown, std::size_t lead, std::size_t length,
                       std::size_t trail, TextCode code);
+// The same, appended to `out`.
+void AppendShownHtml(std::string& out, const ShownText& shown, std::size_t lead,
+                     std::size_t length, std::size_t trail, TextCode code);
 
 }  // namespace lomarix

@@ -72,28 +72,127 @@ Conversion ParseConversion(const std::string& format, std::size_t at) {
 std::string HtmlEscape(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  AppendPageText(out, text.data(), text.size(), std::nullopt);
   return out;
+}
+
+namespace {
+
+// The entity of a byte that HTML must not see as it stands, else nullptr.
+const char* EntityOf(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    case '\'':
+      return "&#39;";
+    default:
+      return nullptr;
+  }
+}
+
+// Bytes copied as they stand: printable ASCII but the entities' five, and the controls that
+// the UTF-8 conversion keeps too.
+struct PlainBytes {
+  bool kept[256] = {};
+  constexpr PlainBytes() {
+    for (int b = 0x20; b < 0x7F; ++b) kept[b] = true;
+    kept[static_cast<unsigned char>('&')] = false;
+    kept[static_cast<unsigned char>('<')] = false;
+    kept[static_cast<unsigned char>('>')] = false;
+    kept[static_cast<unsigned char>('"')] = false;
+    kept[static_cast<unsigned char>('\'')] = false;
+    kept[0] = kept[static_cast<unsigned char>('\t')] = true;
+    kept[static_cast<unsigned char>('\n')] = kept[static_cast<unsigned char>('\r')] = true;
+  }
+};
+constexpr PlainBytes kPlainBytes;
+
+}  // namespace
+
+void AppendPageText(std::string& out, const char* text, std::size_t length,
+                    std::optional<DosCodePage> utf8_from) {
+  std::size_t i = 0;
+  while (i < length) {
+    std::size_t run = i;
+    while (run < length && kPlainBytes.kept[static_cast<unsigned char>(text[run])]) ++run;
+    out.append(text + i, run - i);
+    if (run == length) break;
+    const char* entity = EntityOf(text[run]);
+    if (entity != nullptr) {
+      out += entity;
+    } else if (utf8_from) {
+      AppendDosUtf8(out, text + run, 1, *utf8_from);
+    } else {
+      out += text[run];
+    }
+    i = run + 1;
+  }
+}
+
+CompiledFormat::CompiledFormat(const std::string& format) {
+  auto literal = [&](const char* text, std::size_t length) {
+    if (length == 0) return;
+    if (pieces_.empty() || pieces_.back().is_string) {
+      Piece piece;
+      piece.from = text_.size();
+      pieces_.push_back(piece);
+    }
+    text_.append(text, length);
+    pieces_.back().length += length;
+  };
+  std::size_t i = 0;
+  while (i < format.size()) {
+    std::size_t percent = format.find('%', i);
+    if (percent == std::string::npos) {
+      literal(format.data() + i, format.size() - i);
+      break;
+    }
+    literal(format.data() + i, percent - i);
+    if (percent + 1 < format.size() && format[percent + 1] == '%') {
+      literal("%", 1);
+      i = percent + 2;
+      continue;
+    }
+    Conversion conversion = ParseConversion(format, percent);
+    i = conversion.end;
+    if (!conversion.is_string) {
+      literal(format.data() + percent, conversion.end - percent);
+      continue;
+    }
+    Piece piece;
+    piece.from = text_.size();
+    piece.length = conversion.end - percent;
+    piece.is_string = true;
+    piece.left = conversion.left;
+    piece.width = conversion.width;
+    piece.has_precision = conversion.has_precision;
+    piece.precision = conversion.precision;
+    text_.append(format, percent, piece.length);
+    pieces_.push_back(piece);
+  }
+}
+
+void CompiledFormat::Append(std::string& out, const std::string_view* values, std::size_t count,
+                            const ValueRenderer& renderer) const {
+  std::size_t next_value = 0;
+  for (const Piece& piece : pieces_) {
+    if (!piece.is_string || next_value >= count) {
+      out.append(text_, piece.from, piece.length);
+      continue;
+    }
+    // Cut and pad the value as the list has it, then escape, so no entity is cut in half.
+    std::size_t index = next_value++;
+    std::size_t length = values[index].size();
+    if (piece.has_precision && length > piece.precision) length = piece.precision;
+    std::size_t padding = length < piece.width ? piece.width - length : 0;
+    renderer.Render(out, index, piece.left ? 0 : padding, length, piece.left ? padding : 0);
+  }
 }
 
 namespace {
@@ -101,58 +200,45 @@ namespace {
 // Escapes each value and converts it from `utf8_from` when set.
 class PlainValues : public ValueRenderer {
  public:
-  PlainValues(const std::vector<std::string>& values, std::optional<DosCodePage> utf8_from)
+  PlainValues(const std::string_view* values, std::optional<DosCodePage> utf8_from)
       : values_(values), utf8_from_(utf8_from) {}
-  std::string Render(std::size_t index, std::size_t lead, std::size_t length,
-                     std::size_t trail) const override {
-    std::string value = std::string(lead, ' ') + values_[index].substr(0, length) +
-                        std::string(trail, ' ');
-    return utf8_from_ ? DosToUtf8(HtmlEscape(value), *utf8_from_) : HtmlEscape(value);
+  void Render(std::string& out, std::size_t index, std::size_t lead, std::size_t length,
+              std::size_t trail) const override {
+    out.append(lead, ' ');
+    AppendPageText(out, values_[index].data(), length, utf8_from_);
+    out.append(trail, ' ');
   }
 
  private:
-  const std::vector<std::string>& values_;
+  const std::string_view* values_;
   const std::optional<DosCodePage> utf8_from_;
 };
 
+std::vector<std::string_view> ViewsOf(const std::vector<std::string>& values) {
+  return std::vector<std::string_view>(values.begin(), values.end());
+}
+
 }  // namespace
+
+void CompiledFormat::Append(std::string& out, std::initializer_list<std::string_view> values,
+                            std::optional<DosCodePage> utf8_from) const {
+  Append(out, values.begin(), values.size(), PlainValues(values.begin(), utf8_from));
+}
 
 std::string FormatTemplate(const std::string& format, const std::vector<std::string>& values,
                            std::optional<DosCodePage> utf8_from) {
-  return FormatTemplate(format, values, PlainValues(values, utf8_from));
+  std::vector<std::string_view> views = ViewsOf(values);
+  std::string out;
+  CompiledFormat(format).Append(out, views.data(), views.size(),
+                                PlainValues(views.data(), utf8_from));
+  return out;
 }
 
 std::string FormatTemplate(const std::string& format, const std::vector<std::string>& values,
                            const ValueRenderer& renderer) {
+  std::vector<std::string_view> views = ViewsOf(values);
   std::string out;
-  std::size_t next_value = 0;
-  std::size_t i = 0;
-  while (i < format.size()) {
-    std::size_t percent = format.find('%', i);
-    if (percent == std::string::npos) {
-      out.append(format, i, std::string::npos);
-      break;
-    }
-    out.append(format, i, percent - i);
-    if (percent + 1 < format.size() && format[percent + 1] == '%') {
-      out += '%';
-      i = percent + 2;
-      continue;
-    }
-    Conversion conversion = ParseConversion(format, percent);
-    i = conversion.end;
-    if (!conversion.is_string || next_value >= values.size()) {
-      out.append(format, percent, conversion.end - percent);
-      continue;
-    }
-    // Cut and pad the value as the list has it, then escape, so no entity is cut in half.
-    std::size_t index = next_value++;
-    std::size_t length = values[index].size();
-    if (conversion.has_precision && length > conversion.precision) length = conversion.precision;
-    std::size_t padding = length < conversion.width ? conversion.width - length : 0;
-    out += renderer.Render(index, conversion.left ? 0 : padding, length,
-                           conversion.left ? padding : 0);
-  }
+  CompiledFormat(format).Append(out, views.data(), views.size(), renderer);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "index/utf8_index.h"
 
-#include <utility>
+#include <optional>
+#include <string_view>
 
 #include "filelist/list_columns.h"
 #include "filelist/list_line.h"
@@ -13,30 +14,42 @@ namespace lomarix {
 
 namespace {
 
-// Values in one code page, with the colours they carry.
+constexpr std::size_t kPageBlock = 64 * 1024;
+
+// Values in one code page: a text with the colours it carries, or plain text.
 class ShownValues : public ValueRenderer {
  public:
-  ShownValues(std::vector<ShownText> values, TextCode code)
-      : values_(std::move(values)), code_(code) {
-    for (const ShownText& value : values_) texts_.push_back(value.text);
+  explicit ShownValues(TextCode code) : code_(code) {
+    if (code != TextCode::kUtf8) {
+      from_ = code == TextCode::k866 ? DosCodePage::k866 : DosCodePage::k437;
+    }
   }
-  const std::vector<std::string>& texts() const { return texts_; }
-  std::string Render(std::size_t index, std::size_t lead, std::size_t length,
-                     std::size_t trail) const override {
-    return ShownHtml(values_[index], lead, length, trail, code_);
+  void Add(std::string_view plain) { texts_[count_++] = plain; }
+  void Add(const ShownText& shown) {
+    shown_[count_] = &shown;
+    texts_[count_++] = shown.text;
+  }
+  const std::string_view* texts() const { return texts_; }
+  std::size_t count() const { return count_; }
+  void Render(std::string& out, std::size_t index, std::size_t lead, std::size_t length,
+              std::size_t trail) const override {
+    if (shown_[index] != nullptr) {
+      AppendShownHtml(out, *shown_[index], lead, length, trail, code_);
+      return;
+    }
+    out.append(lead, ' ');
+    AppendPageText(out, texts_[index].data(), length, from_);
+    out.append(trail, ' ');
   }
 
  private:
-  std::vector<ShownText> values_;
-  std::vector<std::string> texts_;
+  static constexpr std::size_t kMost = 4;
+  std::string_view texts_[kMost];
+  const ShownText* shown_[kMost] = {};
+  std::size_t count_ = 0;
   TextCode code_;
+  std::optional<DosCodePage> from_;
 };
-
-ShownText Plain(const std::string& text) {
-  ShownText shown;
-  for (char c : text) shown.Append(c, kNoColour);
-  return shown;
-}
 
 TextCode CodeOf(DosCodePage page) {
   return page == DosCodePage::k866 ? TextCode::k866 : TextCode::k437;
@@ -47,7 +60,12 @@ TextCode CodeOf(DosCodePage page) {
 
 Utf8IndexWriter::Utf8IndexWriter(const HtmlTemplate& html_template, std::uint16_t column,
                                  const Utf8PageOptions& options, TextWriter& page)
-    : template_(html_template), column_(column), options_(options), page_(page) {}
+    : column_(column), options_(options), page_(page) {
+  for (std::size_t k = 0; k < kTemplateSections; ++k) {
+    sections_[k] = CompiledFormat(html_template.sections[k]);
+  }
+  out_.reserve(2 * kPageBlock);
+}
 
 void Utf8IndexWriter::Line(const std::string& line) {
   if (IsEntryLine(line)) {
@@ -77,7 +95,7 @@ void Utf8IndexWriter::StartLongEntry(const std::string& line, std::size_t start)
   name_ = name;
   link_ = PercentEncodeSegment(name);
   open_ = true;
-  lines_.clear();
+  used_lines_ = 0;
   colour_ = ColourState();
   while (at < start && line[at] == ' ') ++at;
   column_text_ = line.substr(at, start - at);
@@ -88,7 +106,9 @@ void Utf8IndexWriter::StartLongEntry(const std::string& line, std::size_t start)
 
 std::uint32_t Utf8IndexWriter::Finish() {
   if (open_) FinishEntry();
-  page_.Write(FormatTemplate(template_.sections[6], {}));
+  sections_[6].Append(out_, {});
+  page_.Write(out_);
+  out_.clear();
   return exported_;
 }
 
@@ -102,7 +122,7 @@ void Utf8IndexWriter::StartEntry(const std::string& raw) {
   // The link takes the name's bytes as they stand in the list, which are the file's.
   link_ = PercentEncodeSegment(raw.substr(0, EntryNameEnd(raw)));
   open_ = true;
-  lines_.clear();
+  used_lines_ = 0;
   colour_ = ColourState();
   has_column_text_ = false;
   if (!TextBeforeColumn(line, name_end, column_, column_text_)) return;
@@ -112,22 +132,26 @@ void Utf8IndexWriter::StartEntry(const std::string& raw) {
 
 void Utf8IndexWriter::DescriptionLine(const std::string& line, std::size_t from) {
   if (line.size() <= from) return;
-  ShownText shown;
+  // The entry's lines keep their buffers from entry to entry.
+  if (used_lines_ == lines_.size()) lines_.emplace_back();
+  ShownText& shown = lines_[used_lines_];
+  shown.text.clear();
+  shown.colour.clear();
   TakeShownText(line.substr(from), from, options_.colours, colour_, shown);
   if (shown.text.empty() || shown.text[0] == '\n') return;
   // Blanks alone without a line end: the list's last line, with no text.
   if (shown.text.find_first_not_of(' ') == std::string::npos) return;
-  lines_.push_back(std::move(shown));
+  ++used_lines_;
 }
 
 void Utf8IndexWriter::FinishEntry() {
   TextCode code = options_.guess ? TextCode::kUtf8 : CodeOf(options_.page);
   if (options_.guess) {
-    std::string bytes;
-    for (const ShownText& shown : lines_) bytes += shown.text;
-    code = GuessTextCode(bytes, options_.page);
+    guess_bytes_.clear();
+    for (std::size_t k = 0; k < used_lines_; ++k) guess_bytes_ += lines_[k].text;
+    code = GuessTextCode(guess_bytes_, options_.page);
   }
-  if (code == TextCode::kUtf8 && !lines_.empty()) {
+  if (code == TextCode::kUtf8 && used_lines_ > 0) {
     ShownText& first = lines_.front();
     std::size_t at = first.text.find_first_not_of(' ');
     if (at != std::string::npos && first.text.compare(at, 3, "\xEF\xBB\xBF") == 0) {
@@ -144,20 +168,42 @@ void Utf8IndexWriter::FinishEntry() {
     return code == TextCode::kUtf8 ? CodeOf(options_.page) : code;
   };
   auto write = [&](std::size_t section, const ShownValues& values) {
-    page_.Write(FormatTemplate(template_.sections[section], values.texts(), values));
+    sections_[section].Append(out_, values.texts(), values.count(), values);
   };
-  write(1, ShownValues({Plain(link_), Plain(name_), Plain(""), Plain("")}, head_code(name_)));
+  ShownValues head(head_code(name_));
+  for (std::string_view value : {std::string_view(link_), std::string_view(name_),
+                                 std::string_view(), std::string_view()}) {
+    head.Add(value);
+  }
+  write(1, head);
   if (has_column_text_) {
-    write(2, ShownValues({Plain(column_text_), Plain(""), Plain(""), Plain("")},
-                         head_code(column_text_)));
+    ShownValues column(head_code(column_text_));
+    for (std::string_view value : {std::string_view(column_text_), std::string_view(),
+                                   std::string_view(), std::string_view()}) {
+      column.Add(value);
+    }
+    write(2, column);
   }
-  bool first = true;
-  for (ShownText& shown : lines_) {
-    write(first ? 3 : 4, ShownValues({std::move(shown), Plain(""), Plain("")}, code));
-    first = false;
+  for (std::size_t k = 0; k < used_lines_; ++k) {
+    ShownValues values(code);
+    values.Add(lines_[k]);
+    values.Add(std::string_view());
+    values.Add(std::string_view());
+    write(k == 0 ? 3 : 4, values);
   }
-  if (lines_.empty()) write(3, ShownValues({Plain(" "), Plain(""), Plain("")}, code));
-  page_.Write(FormatTemplate(template_.sections[5], {}));
+  if (used_lines_ == 0) {
+    ShownValues values(code);
+    for (std::string_view value : {std::string_view(" "), std::string_view(), std::string_view()}) {
+      values.Add(value);
+    }
+    write(3, values);
+  }
+  sections_[5].Append(out_, {});
+  // The sections are gathered and handed to the page in large blocks.
+  if (out_.size() >= kPageBlock) {
+    page_.Write(out_);
+    out_.clear();
+  }
   ++exported_;
   open_ = false;
 }

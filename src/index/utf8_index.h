@@ -3,11 +3,15 @@
 // shown in the code page its bytes tell.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "index/page_text.h"
+#include "index/template.h"
+#include "index/template_format.h"
 
 namespace lomarix {
 
@@ -46,7 +50,8 @@ class Utf8IndexWriter {
   void DescriptionLine(const std::string& line, std::size_t from);
   void FinishEntry();
 
-  const HtmlTemplate& template_;
+  std::array<CompiledFormat, kTemplateSections> sections_;
+  std::string out_;
   const std::size_t column_;
   const Utf8PageOptions options_;
   TextWriter& page_;
@@ -58,6 +63,8 @@ class Utf8IndexWriter {
   bool has_column_text_ = false;
   ColourState colour_;
   std::vector<ShownText> lines_;
+  std::size_t used_lines_ = 0;  // the open entry's lines; the others wait for reuse
+  std::string guess_bytes_;
   std::uint32_t exported_ = 0;
 };
 

@@ -90,11 +90,10 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
 
 }  // namespace
 
-std::string DosToUtf8(const std::string& text, DosCodePage page) {
+void AppendDosUtf8(std::string& out, const char* text, std::size_t length, DosCodePage page) {
   const std::uint16_t* upper = page == DosCodePage::k866 ? kCodePage866Unicode : kCodePage437Unicode;
-  std::string out;
-  out.reserve(text.size() + text.size() / 2);
-  for (char c : text) {
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = text[i];
     auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80) {
       AppendUtf8(out, upper[byte - 0x80]);
@@ -106,6 +105,12 @@ std::string DosToUtf8(const std::string& text, DosCodePage page) {
       out += c;
     }
   }
+}
+
+std::string DosToUtf8(const std::string& text, DosCodePage page) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  AppendDosUtf8(out, text.data(), text.size(), page);
   return out;
 }
 

@@ -2,6 +2,7 @@
 // conversion of the DOS code pages 866 and 437 to UTF-8 for web pages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ enum class DosCodePage { k866, k437 };
 // control bytes other than tab, line feed and carriage return become the glyphs a DOS screen
 // showed for them (0x10 a right-pointing triangle, 0x7F a house), as BBS art uses them.
 std::string DosToUtf8(const std::string& text, DosCodePage page);
+// The same, appending `length` bytes of `text` to `out`.
+void AppendDosUtf8(std::string& out, const char* text, std::size_t length, DosCodePage page);
 
 // The code page of a list's bytes as its INDEX_CP letter tells: W and U read the list as
 // code page 866, I as 437, A (each description as its bytes tell) as the tie's letter, U or I;
