@@ -71,6 +71,9 @@ int HexValue(char c) {
   return -1;
 }
 
+// A byte that TakeShownText keeps as it stands: no escape, colour code, CR or tab.
+bool IsPlainShown(char c) { return c != 27 && c != '@' && c != '\r' && c != '\t'; }
+
 void ApplySgr(const std::string& parameters, ColourState& state) {
   std::vector<int> numbers{0};
   for (char c : parameters) {
@@ -153,6 +156,10 @@ std::string PercentEncodeSegment(const std::string& name) {
 }
 
 TextCode GuessTextCode(const std::string& bytes, DosCodePage tie) {
+  // ASCII alone weighs nothing either way.
+  bool high = false;
+  for (char c : bytes) high |= static_cast<unsigned char>(c) >= 0x80;
+  if (!high) return tie == DosCodePage::k866 ? TextCode::k866 : TextCode::k437;
   bool multibyte = false;
   if (IsUtf8(bytes, multibyte) && multibyte) return TextCode::kUtf8;
   std::size_t cyrillic = 0, latin = 0, box = 0;
@@ -199,8 +206,22 @@ void TakeShownText(const std::string& line, std::size_t first_column, bool colou
     auto byte = static_cast<unsigned char>(line[i]);
     return byte >= low && byte <= high;
   };
+  out.text.reserve(out.text.size() + line.size());
+  out.colour.reserve(out.colour.size() + line.size());
   while (at < line.size()) {
     char c = line[at];
+    // A run of bytes that are shown as they stand, in one colour, taken at once.
+    if (IsPlainShown(c)) {
+      std::size_t end = at + 1;
+      while (end < line.size() && IsPlainShown(line[end])) ++end;
+      out.text.append(line, at, end - at);
+      out.colour.insert(out.colour.end(), end - at, state.Colour());
+      for (std::size_t k = at; k < end; ++k) {
+        if (line[k] != '\n') ++column;
+      }
+      at = end;
+      continue;
+    }
     if (c == kEscape) {
       ++at;
       if (in_range(at, '[', '[')) {
