@@ -79,6 +79,7 @@ load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 cc -O2 -o "$WORK/spawn_loop" "$here/spawn_loop.c"
 cc -O2 -o "$WORK/own_cpu" "$here/own_cpu.c"
 cc -O2 -o "$WORK/plain_floor" "$here/plain_floor.c"
+cc -O2 -o "$WORK/index_floor" "$here/index_floor.c"
 # shellcheck disable=SC2046
 cc -O2 -o "$WORK/builtin_floor" "$here/builtin_floor.c" $(pkg-config --cflags --libs libarchive)
 
@@ -230,6 +231,8 @@ make_bin bin_report FILESIZE=B FILEDATE=Y SORTFILES=N REPORTFILE=.lomarix.rpt
 make_bin bin_shipped
 # The UTF-8 page: code page 437 text converted, through the shipped UTF-8 template.
 make_bin bin_utf8 INDEX_CP=I
+# The windows-1251 page through its own template.
+make_bin bin_index_w INDEX_CP=W TEMPLATE=lomarix.htm
 cp "$root/lomarix-utf8.htm" "$WORK/bin_utf8/lomarix.htm"
 # Scenarios 2 and 3 measure the unpacker runs, which the shipped configuration keeps for the
 # archives its built-in reader cannot read; one after the other, as the loops run them
@@ -460,11 +463,15 @@ run_loop_big() {
 check_loop_big() { RESULT[loop_big]="$big_archives packer runs"; }
 
 # Scenario 5: the index of the large list.
-define_case index 5 "index mode, $large-entry list" "$large"
-run_index() { rm -f "$WORK/index_area/index.htm"; timed index "$WORK/index_area" "$WORK/bin_shipped/lomarix" -i; }
+define_case index 5 "index mode, shipped config (INDEX_CP=A), $large-entry list" "$large"
+run_index() {
+  rm -f "$WORK/index_area/index.htm"
+  timed index "$WORK/index_area" "$WORK/bin_shipped/lomarix" -i
+  cp "$WORK/index_area/index.htm" "$WORK/index_a.htm"
+}
 check_index() {
   expect_stderr_empty index
-  RESULT[index]="$(grep -o 'Description exported: [0-9]*' "$WORK/index.stdout" || echo "no count"), $(grep -c '' "$WORK/index_area/index.htm") page lines"
+  RESULT[index]="$(grep -o 'Description exported: [0-9]*' "$WORK/index.stdout" || echo "no count"), $(grep -c '' "$WORK/index_a.htm") page lines"
 }
 define_case index_utf8 5 "index mode, INDEX_CP=I (UTF-8 page), $large-entry list" "$large"
 run_index_utf8() { rm -f "$WORK/index_area/index.htm"; timed index_utf8 "$WORK/index_area" "$WORK/bin_utf8/lomarix" -i; }
@@ -472,6 +479,30 @@ check_index_utf8() {
   expect_stderr_empty index_utf8
   RESULT[index_utf8]="$(grep -o 'Description exported: [0-9]*' "$WORK/index_utf8.stdout" || echo "no count"), $(grep -c '' "$WORK/index_area/index.htm") page lines"
 }
+define_case index_w 5 "index mode, INDEX_CP=W (windows-1251 page), $large-entry list" "$large"
+run_index_w() {
+  rm -f "$WORK/index_area/index.htm"
+  timed index_w "$WORK/index_area" "$WORK/bin_index_w/lomarix" -i
+  cp "$WORK/index_area/index.htm" "$WORK/index_w.htm"
+}
+check_index_w() {
+  expect_stderr_empty index_w
+  RESULT[index_w]="$(grep -o 'Description exported: [0-9]*' "$WORK/index_w.stdout" || echo "no count"), $(grep -c '' "$WORK/index_w.htm") page lines"
+}
+# The index floors (bench/index_floor.c): the template's sections split once, the list read
+# at once, the page written at once; each must write the program's page byte for byte.
+index_floor_case() {  # KEY PROGRAM_PAGE TEMPLATE [utf8]
+  local key=$1 page=$2 template=$3 mode=${4:-}
+  eval "run_$key() { rm -f '$WORK/index_area/$key.htm'; timed $key '$WORK/index_area' '$WORK/index_floor' \
+    '$template' files.bbs $key.htm index_area 33 $mode; }"
+  eval "check_$key() {
+    if cmp -s '$WORK/index_area/$key.htm' '$page'; then RESULT[$key]='the same page bytes'
+    else RESULT[$key]='PAGE DIFFERS from the program'\''s'; fi; }"
+}
+define_case floor_index_w 5 "floor: template split once, list read, one write, W page" "$large"
+index_floor_case floor_index_w "$WORK/index_w.htm" "$WORK/bin_index_w/lomarix.htm"
+define_case floor_index_a 5 "floor: the same, UTF-8 page of ASCII text (A)" "$large"
+index_floor_case floor_index_a "$WORK/index_a.htm" "$WORK/bin_shipped/lomarix-utf8.htm" utf8
 
 # Scenario 7: a second run over unchanged archives with the description cache, against the
 # first; without the built-in reader (every archive costs an unpacker run, as ARJ does) and
@@ -520,7 +551,7 @@ rounds "$runs_fast" zip_diz loop_diz shell_diz
 rounds "$runs_fast" zip_sdi loop_sdi
 rounds "$runs_fast" add_f loop_add loop_add_w
 rounds "$runs_fast" add_big loop_big
-rounds "$runs_fast" index index_utf8
+rounds "$runs_fast" index index_utf8 index_w floor_index_w floor_index_a
 for f in zip lzh 7z; do rounds "$runs_fast" "read_$f" "loop_read_$f" "floor_read_$f"; done
 rounds "$runs_slow" cache_cold_n cache_warm_n
 rounds "$runs_fast" cache_cold_y cache_warm_y cache_floor cache_none_y
@@ -562,7 +593,7 @@ case_row() {
     "plain_${huge}_unsorted") mem=$(verdict "$mib" 199.999) ;;
     *) mem=$(verdict "$mib" 63.999) ;;
   esac
-  if [ "$key" = index ] || [ "$key" = index_utf8 ]; then
+  if [ "$key" = index ] || [ "$key" = index_utf8 ] || [ "$key" = index_w ]; then
     target="< 2 s"
     judged=$(verdict "$wall" 1.999)
   fi
@@ -620,8 +651,9 @@ ratio_row 4 "ratio program / loop with a fresh file_id.diz each" add_f loop_add_
 for key in add_big loop_big; do case_row $key; done
 ratio_row 4 "ratio program / packer loop, $big_kib KiB archives" add_big loop_big 1.10
 extra_cpu_row 4 add_big loop_big
-case_row index
-case_row index_utf8
+for key in index index_utf8 index_w floor_index_w floor_index_a; do case_row $key; done
+ratio_row 5 "ratio W page / its floor" index_w floor_index_w 1.3
+ratio_row 5 "ratio shipped (A) page / its floor" index floor_index_a 1.3
 for f in zip lzh 7z; do
   for key in "read_$f" "loop_read_$f" "floor_read_$f"; do case_row "$key"; done
   limit=0.05
