@@ -67,7 +67,7 @@ class IndexWriter {
               TextWriter& page)
       : column_(column), page_(page) {
     for (std::size_t k = 0; k < kTemplateSections; ++k) {
-      sections_[k] = CompiledFormat(html_template.sections[k]);
+      sections_[k] = CompiledFormat(html_template.sections[k], true);
     }
     out_.reserve(2 * kPageBlock);
   }
@@ -101,7 +101,7 @@ class IndexWriter {
   std::uint32_t Finish() {
     if (open_) FinishEntry();
     Write(6, {});
-    page_.Write(out_);
+    page_.WriteBytes(out_.data(), out_.size());
     out_.clear();
     return exported_;
   }
@@ -111,7 +111,7 @@ class IndexWriter {
   void Write(std::size_t section, std::initializer_list<std::string_view> values) {
     sections_[section].Append(out_, values);
     if (out_.size() >= kPageBlock) {
-      page_.Write(out_);
+      page_.WriteBytes(out_.data(), out_.size());
       out_.clear();
     }
   }

@@ -274,7 +274,7 @@ std::string ShownHtml(const ShownText& shown, std::size_t lead, std::size_t leng
 }
 
 void AppendShownHtml(std::string& out, const ShownText& shown, std::size_t lead,
-                     std::size_t length, std::size_t trail, TextCode code) {
+                     std::size_t length, std::size_t trail, TextCode code, bool crlf) {
   static const char* const kNumbers[16] = {"0", "1", "2",  "3",  "4",  "5",  "6",  "7",
                                            "8", "9", "10", "11", "12", "13", "14", "15"};
   std::optional<DosCodePage> from;
@@ -299,7 +299,7 @@ void AppendShownHtml(std::string& out, const ShownText& shown, std::size_t lead,
       out += kNumbers[(colour >> 4) & 15];
       out += "\">";
     }
-    AppendPageText(out, shown.text.data() + i, end - i, from);
+    AppendPageText(out, shown.text.data() + i, end - i, from, crlf);
     if (!plain) out += "</span>";
     i = end;
   }

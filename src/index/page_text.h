@@ -71,7 +71,8 @@ void TakeShownText(const std::string& line, std::size_t first_column, bool colou
 std::string ShownHtml(const ShownText& shown, std::size_t lead, std::size_t length,
                       std::size_t trail, TextCode code);
 // The same, appended to `out`.
+// With `crlf`, each LF as CR LF.
 void AppendShownHtml(std::string& out, const ShownText& shown, std::size_t lead,
-                     std::size_t length, std::size_t trail, TextCode code);
+                     std::size_t length, std::size_t trail, TextCode code, bool crlf = false);
 
 }  // namespace lomarix

@@ -113,18 +113,26 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlainBytes;
 
+struct PlainBytesCrLf : PlainBytes {
+  constexpr PlainBytesCrLf() { kept[static_cast<unsigned char>('\n')] = false; }
+};
+constexpr PlainBytesCrLf kPlainBytesCrLf;
+
 }  // namespace
 
 void AppendPageText(std::string& out, const char* text, std::size_t length,
-                    std::optional<DosCodePage> utf8_from) {
+                    std::optional<DosCodePage> utf8_from, bool crlf) {
+  const bool* kept = crlf ? kPlainBytesCrLf.kept : kPlainBytes.kept;
   std::size_t i = 0;
   while (i < length) {
     std::size_t run = i;
-    while (run < length && kPlainBytes.kept[static_cast<unsigned char>(text[run])]) ++run;
+    while (run < length && kept[static_cast<unsigned char>(text[run])]) ++run;
     out.append(text + i, run - i);
     if (run == length) break;
     const char* entity = EntityOf(text[run]);
-    if (entity != nullptr) {
+    if (text[run] == '\n') {
+      out += "\r\n";
+    } else if (entity != nullptr) {
       out += entity;
     } else if (utf8_from) {
       AppendDosUtf8(out, text + run, 1, *utf8_from);
@@ -135,7 +143,7 @@ void AppendPageText(std::string& out, const char* text, std::size_t length,
   }
 }
 
-CompiledFormat::CompiledFormat(const std::string& format) {
+CompiledFormat::CompiledFormat(const std::string& format, bool crlf) : crlf_(crlf) {
   auto literal = [&](const char* text, std::size_t length) {
     if (length == 0) return;
     if (pieces_.empty() || pieces_.back().is_string) {
@@ -143,8 +151,12 @@ CompiledFormat::CompiledFormat(const std::string& format) {
       piece.from = text_.size();
       pieces_.push_back(piece);
     }
-    text_.append(text, length);
-    pieces_.back().length += length;
+    std::size_t before = text_.size();
+    for (std::size_t k = 0; k < length; ++k) {
+      if (crlf && text[k] == '\n') text_ += '\r';
+      text_ += text[k];
+    }
+    pieces_.back().length += text_.size() - before;
   };
   std::size_t i = 0;
   while (i < format.size()) {
@@ -165,6 +177,7 @@ CompiledFormat::CompiledFormat(const std::string& format) {
       literal(format.data() + percent, conversion.end - percent);
       continue;
     }
+    // Its text is written as it stands when no value is left for it; it holds no LF.
     Piece piece;
     piece.from = text_.size();
     piece.length = conversion.end - percent;
@@ -200,18 +213,20 @@ namespace {
 // Escapes each value and converts it from `utf8_from` when set.
 class PlainValues : public ValueRenderer {
  public:
-  PlainValues(const std::string_view* values, std::optional<DosCodePage> utf8_from)
-      : values_(values), utf8_from_(utf8_from) {}
+  PlainValues(const std::string_view* values, std::optional<DosCodePage> utf8_from,
+              bool crlf = false)
+      : values_(values), utf8_from_(utf8_from), crlf_(crlf) {}
   void Render(std::string& out, std::size_t index, std::size_t lead, std::size_t length,
               std::size_t trail) const override {
     out.append(lead, ' ');
-    AppendPageText(out, values_[index].data(), length, utf8_from_);
+    AppendPageText(out, values_[index].data(), length, utf8_from_, crlf_);
     out.append(trail, ' ');
   }
 
  private:
   const std::string_view* values_;
   const std::optional<DosCodePage> utf8_from_;
+  const bool crlf_;
 };
 
 std::vector<std::string_view> ViewsOf(const std::vector<std::string>& values) {
@@ -222,7 +237,7 @@ std::vector<std::string_view> ViewsOf(const std::vector<std::string>& values) {
 
 void CompiledFormat::Append(std::string& out, std::initializer_list<std::string_view> values,
                             std::optional<DosCodePage> utf8_from) const {
-  Append(out, values.begin(), values.size(), PlainValues(values.begin(), utf8_from));
+  Append(out, values.begin(), values.size(), PlainValues(values.begin(), utf8_from, crlf_));
 }
 
 std::string FormatTemplate(const std::string& format, const std::vector<std::string>& values,

@@ -21,8 +21,9 @@ std::string HtmlEscape(const std::string& text);
 
 // Appends `text` HTML-escaped and, with `utf8_from`, converted from that code page to UTF-8;
 // the bytes that need neither are copied in runs.
+// With `crlf`, each LF is written as CR LF.
 void AppendPageText(std::string& out, const char* text, std::size_t length,
-                    std::optional<DosCodePage> utf8_from);
+                    std::optional<DosCodePage> utf8_from, bool crlf = false);
 
 // Makes the page text of a value once its conversion has cut and padded it: `lead` blanks,
 // the first `length` bytes of value `index`, `trail` blanks, appended to `out`.
@@ -40,7 +41,8 @@ class ValueRenderer {
 class CompiledFormat {
  public:
   CompiledFormat() = default;
-  explicit CompiledFormat(const std::string& format);
+  // With `crlf`, the format's and the plain values' LFs are written as CR LF.
+  explicit CompiledFormat(const std::string& format, bool crlf = false);
 
   // Appends the format with each "%s" (flags, field width and precision as printf takes them)
   // replaced by the next value, cut and padded first and then made by `renderer`, and "%%" by
@@ -65,6 +67,7 @@ class CompiledFormat {
   };
   std::string text_;
   std::vector<Piece> pieces_;
+  bool crlf_ = false;
 };
 
 // One format written once: the same as CompiledFormat(format).Append.

@@ -34,11 +34,11 @@ class ShownValues : public ValueRenderer {
   void Render(std::string& out, std::size_t index, std::size_t lead, std::size_t length,
               std::size_t trail) const override {
     if (shown_[index] != nullptr) {
-      AppendShownHtml(out, *shown_[index], lead, length, trail, code_);
+      AppendShownHtml(out, *shown_[index], lead, length, trail, code_, true);
       return;
     }
     out.append(lead, ' ');
-    AppendPageText(out, texts_[index].data(), length, from_);
+    AppendPageText(out, texts_[index].data(), length, from_, true);
     out.append(trail, ' ');
   }
 
@@ -62,7 +62,7 @@ Utf8IndexWriter::Utf8IndexWriter(const HtmlTemplate& html_template, std::uint16_
                                  const Utf8PageOptions& options, TextWriter& page)
     : column_(column), options_(options), page_(page) {
   for (std::size_t k = 0; k < kTemplateSections; ++k) {
-    sections_[k] = CompiledFormat(html_template.sections[k]);
+    sections_[k] = CompiledFormat(html_template.sections[k], true);
   }
   out_.reserve(2 * kPageBlock);
 }
@@ -107,7 +107,7 @@ void Utf8IndexWriter::StartLongEntry(const std::string& line, std::size_t start)
 std::uint32_t Utf8IndexWriter::Finish() {
   if (open_) FinishEntry();
   sections_[6].Append(out_, {});
-  page_.Write(out_);
+  page_.WriteBytes(out_.data(), out_.size());
   out_.clear();
   return exported_;
 }
@@ -201,7 +201,7 @@ void Utf8IndexWriter::FinishEntry() {
   sections_[5].Append(out_, {});
   // The sections are gathered and handed to the page in large blocks.
   if (out_.size() >= kPageBlock) {
-    page_.Write(out_);
+    page_.WriteBytes(out_.data(), out_.size());
     out_.clear();
   }
   ++exported_;

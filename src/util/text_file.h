@@ -104,6 +104,8 @@ class TextWriter {
   void Write(const char* text);
   void Write(const std::string& text) { Write(text.data(), text.size()); }
   void WriteSpaces(long count);
+  // Bytes whose line ends are already CR LF.
+  void WriteBytes(const char* data, std::size_t length) { Put(data, length); }
   // False when any write, the flush or the close failed.
   bool Close();
   // A write fails when the gathered bytes reach the file; Close reports every failure.

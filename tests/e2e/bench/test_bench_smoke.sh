@@ -15,9 +15,11 @@ if [ ! -f "$CSV" ]; then
 else
   head -n 1 "$CSV" | grep -q '^scenario,case,files,runs,wall_s,own_cpu_s,peak_mib,mem,files_per_s,ratio,target,verdict,result$' ||
     fail "results.csv has another header: $(head -n 1 "$CSV")"
-  # Thirty-eight measured cases, twenty-five ratios and four figures of own CPU per archive.
-  [ "$(grep -c '' "$CSV")" X
-  [ "$(grep -c '^[0-9],"\?ratio ' "$CSV")" = 25 ] || fail "results.csv lacks ratio rows"
+  # The header, the measured cases, twenty-seven ratios and four figures of own CPU per archive.
+  [ "$(grep -c '' "$CSV")" = 71 ] || fail "results.csv has $(grep -c '' "$CSV") lines, expected 71"
+  [ "$(grep -c '^[0-9],"\?ratio ' "$CSV")" = 27 ] || fail "results.csv lacks ratio rows"
+  # The index floors wrote the program's pages byte for byte.
+  [ "$(grep -c 'the same page bytes' "$CSV")" = 2 ] || fail "an index floor wrote another page"
   # The built-in reader's floor read every archive's member.
   [ "$(grep -c '5 of 5 archives hold file_id.diz' "$CSV")" = 3 ] || fail "the libarchive floor missed members"
   ! grep -q ',nan\|,inf' "$CSV" || fail "results.csv holds a figure that is no number"
