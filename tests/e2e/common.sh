@@ -110,6 +110,35 @@ expect_rc() {
 # Archives that no Debian packer makes, for both harnesses. RAR has no free packer:
 # make_rar OUT FILE... writes a RAR 4 archive of the files (each by its last path component),
 # stored uncompressed.
+
+# A ZIP of a few MiB holding MEMBER of 1 GiB: a first line of text, then 1,024 MiB of the byte
+# FILL (a decimal value). Usage: make_zip_bomb OUT MEMBER FILL
+make_zip_bomb() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+head = b'Bomb first line\r\n'
+chunk = bytes([int(sys.argv[3])]) * (1 << 20)
+size = len(head) + 1024 * len(chunk)
+crc = zlib.crc32(head)
+for _ in range(1024):
+    crc = zlib.crc32(chunk, crc)
+first = zlib.compressobj(9, zlib.DEFLATED, -15)
+body = [first.compress(head) + first.flush(zlib.Z_FULL_FLUSH)]
+# After a full flush the stream starts afresh, so one compressed MiB can be repeated.
+again = zlib.compressobj(9, zlib.DEFLATED, -15)
+block = again.compress(chunk) + again.flush(zlib.Z_FULL_FLUSH)
+body += [block] * 1024 + [zlib.compressobj(9, zlib.DEFLATED, -15).flush(zlib.Z_FINISH)]
+body = b''.join(body)
+name = sys.argv[2].encode()
+local = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 8, 0, 0, crc, len(body), size,
+                    len(name), 0) + name
+central = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 8, 0, 0, crc, len(body),
+                      size, len(name), 0, 0, 0, 0, 0, 0) + name
+end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(central), len(local) + len(body), 0)
+open(sys.argv[1], 'wb').write(local + body + central + end)
+PY
+}
+
 make_rar() {
   python3 - "$@" <<'PY'
 import struct, sys, zlib

@@ -164,35 +164,15 @@ printf 'Good one\r\n' >file_id.diz && 7z a -bd "$AREA/zz.7z" file_id.diz >/dev/n
 cd "$WORK" || exit 1
 # The method field of both headers becomes 1 (Shrink, PKZIP 1.x), which libarchive cannot
 # decode; a member of 1 GiB that deflates to a few MiB, its first line a text.
-python3 - "$AREA/method.zip" "$AREA/bomb.zip" <<'PY'
-import struct, sys, zlib
+python3 - "$AREA/method.zip" <<'PY'
+import sys
 data = bytearray(open(sys.argv[1], 'rb').read())
 data[8:10] = b'\x01\x00'
 central = data.find(b'PK\x01\x02')
 data[central + 10:central + 12] = b'\x01\x00'
 open(sys.argv[1], 'wb').write(data)
-
-head = b'Bomb first line\r\n'
-chunk = b'\n' * (1 << 20)
-size = len(head) + 1024 * len(chunk)
-crc = zlib.crc32(head)
-for _ in range(1024):
-    crc = zlib.crc32(chunk, crc)
-first = zlib.compressobj(9, zlib.DEFLATED, -15)
-body = [first.compress(head) + first.flush(zlib.Z_FULL_FLUSH)]
-# After a full flush the stream starts afresh, so one compressed MiB can be repeated.
-again = zlib.compressobj(9, zlib.DEFLATED, -15)
-block = again.compress(chunk) + again.flush(zlib.Z_FULL_FLUSH)
-body += [block] * 1024 + [zlib.compressobj(9, zlib.DEFLATED, -15).flush(zlib.Z_FINISH)]
-body = b''.join(body)
-name = b'file_id.diz'
-local = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 8, 0, 0, crc, len(body), size,
-                    len(name), 0) + name
-central = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 8, 0, 0, crc, len(body),
-                      size, len(name), 0, 0, 0, 0, 0, 0) + name
-end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(central), len(local) + len(body), 0)
-open(sys.argv[2], 'wb').write(local + body + central + end)
 PY
+make_zip_bomb "$AREA/bomb.zip" file_id.diz 10
 shipped_with "$TOOLS/unpack" "ALTDIZ=desc.sdi" "SORTFILES=Y" "HIDESTDOUT=N" "TMPDIR=$TMP"
 run_lomarix
 expect_rc 0

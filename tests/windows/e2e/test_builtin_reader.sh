@@ -40,29 +40,7 @@ rm -rf "${SRC:?}"/*
 printf 'Locked away\r\n' >"$SRC/file_id.diz"
 printf 'Plain second name\r\n' >"$SRC/desc.sdi"
 (cd "$SRC" && zip -q -P secret "$AREA/ENC.ZIP" file_id.diz && zip -q "$AREA/ENC.ZIP" desc.sdi)
-python3 - "$AREA/BOMB.ZIP" <<'PY'
-import struct, sys, zlib
-head = b'Bomb first line\r\n'
-chunk = b'\0' * (1 << 20)
-size = len(head) + 1024 * len(chunk)
-crc = zlib.crc32(head)
-for _ in range(1024):
-    crc = zlib.crc32(chunk, crc)
-first = zlib.compressobj(9, zlib.DEFLATED, -15)
-body = [first.compress(head) + first.flush(zlib.Z_FULL_FLUSH)]
-# After a full flush the stream starts afresh, so one compressed MiB can be repeated.
-again = zlib.compressobj(9, zlib.DEFLATED, -15)
-block = again.compress(chunk) + again.flush(zlib.Z_FULL_FLUSH)
-body += [block] * 1024 + [zlib.compressobj(9, zlib.DEFLATED, -15).flush(zlib.Z_FINISH)]
-body = b''.join(body)
-name = b'FILE_ID.DIZ'
-local = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 8, 0, 0, crc, len(body), size,
-                    len(name), 0) + name
-central = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 8, 0, 0, crc, len(body),
-                      size, len(name), 0, 0, 0, 0, 0, 0) + name
-end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(central), len(local) + len(body), 0)
-open(sys.argv[1], 'wb').write(local + body + central + end)
-PY
+make_zip_bomb "$AREA/BOMB.ZIP" FILE_ID.DIZ 0
 [ "$(stat -c %s "$AREA/BOMB.ZIP")" -lt $((8 << 20)) ] || fail "the bomb is not small"
 touch -d '2024-11-30 12:00' "$AREA"/*
 
