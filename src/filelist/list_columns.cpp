@@ -188,13 +188,12 @@ std::size_t TextEnd(const std::string& line) {
   return end == std::string::npos ? line.size() : end;
 }
 
-// Where the text of an entry line starts when the line is in the layout this program writes
+// Where the columns of an entry line end when the line is in the layout this program writes
 // now, every column as the writer puts it: the name, blanks up to the size column, the size
 // ("%8lu " or "%6luK ", a wider number whole), the date ("dd-mm-yyyy ") and the user string
-// and its blank, each as configured; then text. npos for any other line. Text that begins with
-// a size or date of the list's columns could be those of another layout, so it does not count.
-std::size_t WrittenTextStart(const std::string& line, const ColumnLayout& layout,
-                             const Settings& settings, ColumnWords words) {
+// and its blank, each as configured. npos for any other line.
+std::size_t WrittenColumnsEnd(const std::string& line, const ColumnLayout& layout,
+                              const Settings& settings) {
   constexpr std::size_t kNone = std::string::npos;
   std::size_t end = TextEnd(line);
   std::size_t at = 0;
@@ -233,7 +232,18 @@ std::size_t WrittenTextStart(const std::string& line, const ColumnLayout& layout
     return kNone;
   }
   if (layout.user_string_width != 0 && !(text(settings.user_string) && blanks(1))) return kNone;
-  if (at >= end || !AboveBlank(line[at])) return kNone;
+  return at;
+}
+
+// Where the text of an entry line in the layout this program writes now starts; npos for any
+// other line and for one without text. Text that begins with a size or date of the list's
+// columns could be those of another layout, so it does not count.
+std::size_t WrittenTextStart(const std::string& line, const ColumnLayout& layout,
+                             const Settings& settings, ColumnWords words) {
+  constexpr std::size_t kNone = std::string::npos;
+  std::size_t end = TextEnd(line);
+  std::size_t at = WrittenColumnsEnd(line, layout, settings);
+  if (at == kNone || at >= end || !AboveBlank(line[at])) return kNone;
   if (IsColumnWord(line.data() + at, WordEnd(line.data(), at, end) - at, words)) return kNone;
   return at;
 }
@@ -357,6 +367,27 @@ std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const Co
   if (start == kNone || column <= start) return kNone;
   std::size_t cut = std::min(column, TextEnd(line));
   return AboveBlank(line[cut - 1]) ? start : kNone;
+}
+
+// Without continuation lines ALLIGN alone gives the column, and a list written at another
+// column (another program, another layout, an entry typed in by hand) would lose the text
+// before it. Where the column cuts a word in two, or all of the text stands before it, that
+// text is no column of the layout that wrote the list; the entry is read from where its text
+// starts. A column on a blank may follow another layout's columns (`[FREE] Alpha`); it stays.
+std::size_t LeftEntryStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
+                           const Settings& settings, ColumnWords words) {
+  constexpr std::size_t kNone = std::string::npos;
+  std::size_t end = TextEnd(line);
+  std::size_t last = end;  // behind the last word
+  while (last > 0 && line[last - 1] == ' ') --last;
+  std::size_t cut = std::min(column, last);
+  if (cut <= kFirstColumn) return kNone;
+  bool in_word = cut < last && AboveBlank(line[cut - 1]) && AboveBlank(line[cut]);
+  if (cut < last && !in_word) return kNone;
+  // The layout configured now reads as it always did.
+  if (WrittenColumnsEnd(line, layout, settings) != kNone) return kNone;
+  std::size_t start = DescriptionStart(line.data(), end, settings.user_string, words);
+  return start < cut ? start : kNone;
 }
 
 std::size_t LongEntryNameEnd(const std::string& line, std::string& name) {

@@ -58,6 +58,12 @@ std::size_t QuotedEntryStart(const std::string& line);
 std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
                            const Settings& settings, ColumnWords words);
 
+// With ALLIGN set and no continuation line that shows the list's column: where the text of an
+// entry line written further left than the column starts, when the column would cut it; npos
+// for every other line, which is read at the column. The whole entry is then read from there.
+std::size_t LeftEntryStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
+                           const Settings& settings, ColumnWords words);
+
 // LONGNAMES: an entry line whose name is written in the long form, in double quotes or longer
 // than a DOS name. `name` gets the name (without its quotes); npos for every other line.
 std::size_t LongEntryNameEnd(const std::string& line, std::string& name);

@@ -50,6 +50,7 @@ bool PreviousList::Ready(Run& run) {
       state_ = State::kReady;
       column_ = LookupColumn(scan, settings.allign, run.layout.description_column);
       words_ = scan.words;
+      allign_only_ = settings.allign != 0 && scan.continuation >= kNoColumn;
     } else {
       // The old list moved aside by this run holds every old description: a list written
       // without them must not replace it (out of file descriptors, a list made unreadable).
@@ -113,9 +114,15 @@ std::size_t PreviousList::Describe(Run& run, const std::string& name) {
         // The whole entry is read at the column it was written at.
         if (start != std::string::npos) entry_column = run.layout.description_column - 1u;
       }
-      column = start != std::string::npos
-                   ? start
-                   : EntryLineStart(line, column, settings.user_string, words_);
+      if (start == std::string::npos) {
+        start = EntryLineStart(line, column, settings.user_string, words_);
+        // An entry written left of a column that ALLIGN alone gives: read from its text on.
+        std::size_t left = start == column && allign_only_
+                               ? LeftEntryStart(line, column, run.layout, settings, words_)
+                               : std::string::npos;
+        if (left != std::string::npos) start = entry_column = left;
+      }
+      column = start;
     }
     entry_line = false;
     at = next;

@@ -71,6 +71,7 @@ class PreviousList {
   State state_ = State::kPending;
   std::uint16_t column_ = 0;
   ColumnWords words_;
+  bool allign_only_ = false;  // ALLIGN gives the column: no continuation line shows one
   std::unique_ptr<ListIndex> index_;
   std::string line_;  // the line being copied, kept so that its room is reused
 };

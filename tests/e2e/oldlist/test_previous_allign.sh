@@ -43,4 +43,68 @@ write_basic_config SORTFILES=Y EXCEPTFILE=FILES.BBS,FILES.BAK ALLIGN=30
 run_lomarix
 expect_rc 0
 expect_same_file "$WORK/first.bbs" "$AREA/files.bbs"
+# Without continuation lines ALLIGN alone gives the column. An entry written further left
+# (another program, another layout, a line typed in by hand) whose text the column would cut
+# in a word, or that ends before it, is read from where its text starts; the list written
+# then reads back unchanged. Entries of the layout configured now, and one whose column falls
+# on the blank behind another layout's user string, read at the column as before.
+# configuration | old list | list written (the area holds A.DAT to D.DAT, 7 bytes each)
+cases=(
+  "ALLIGN=30|A.DAT        Space game of the year
+B.DAT        Disk tools
+D.DAT|A.DAT                        Space game of the year
+B.DAT                        Disk tools
+C.DAT                        
+D.DAT                        
+"
+  # A list this program wrote with ALLIGN=30, read with ALLIGN=40.
+  "ALLIGN=40|A.DAT                        Space adventure game
+B.DAT                        Tools
+C.DAT                        |A.DAT                                  Space adventure game
+B.DAT                                  Tools
+C.DAT                                  
+D.DAT                                  
+"
+  # Sizes and dates of another layout stay out.
+  "FILESIZE=K ALLIGN=40|A.DAT           12345 07-03-1999 Adventure game of the year
+B.DAT             123 01-02-1998 Tools
+C.DAT             123 01-02-1998 |A.DAT                               1K Adventure game of the year
+B.DAT                               1K Tools
+C.DAT                               1K 
+D.DAT                               1K 
+"
+  # One entry typed in by hand into a list of the layout configured now.
+  "FILESIZE=B FILEDATE=Y ALLIGN=40|A.DAT        Typed in by hand
+B.DAT                     7 07-03-1999 2 players
+C.DAT                     7 07-03-1999 |A.DAT                     7 07-03-1999 Typed in by hand
+B.DAT                     7 07-03-1999 2 players
+C.DAT                     7 07-03-1999 
+D.DAT                     7 07-03-1999 
+"
+  "ALLIGN=20|A.DAT        [FREE] Alpha text
+B.DAT        [FREE] Beta|A.DAT              Alpha text
+B.DAT              Beta
+C.DAT              
+D.DAT              
+"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r -d '' config old list < <(printf '%s' "$case")
+  SCENARIO="$config, $(head -1 <<<"$old")"
+  rm -rf "$AREA" && mkdir -p "$AREA"
+  for name in A.DAT B.DAT C.DAT D.DAT; do
+    printf 'dat file' | head -c 7 >"$AREA/$name"
+    touch -d '1999-03-07 10:00' "$AREA/$name"
+  done
+  printf '%s\n' "$old" | sed 's/$/\r/' >"$AREA/files.bbs"
+  # shellcheck disable=SC2086
+  write_basic_config SORTFILES=Y EXCEPTFILE=FILES.BBS,FILES.BAK $config
+  run_lomarix
+  expect_rc 0
+  expect_file_crlf "$AREA/files.bbs" "$list"
+  run_lomarix
+  expect_rc 0
+  expect_file_crlf "$AREA/files.bbs" "$list"
+done
+unset SCENARIO
 finish
