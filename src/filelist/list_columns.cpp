@@ -373,7 +373,8 @@ std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const Co
 // column (another program, another layout, an entry typed in by hand) would lose the text
 // before it. Where the column cuts a word in two, or all of the text stands before it, that
 // text is no column of the layout that wrote the list; the entry is read from where its text
-// starts. A column on a blank may follow another layout's columns (`[FREE] Alpha`); it stays.
+// starts. A column on a blank may follow another layout's columns (`[FREE] Alpha`), and so may
+// a line that ends in a blank, as layouts write a column with no text behind it: these stay.
 std::size_t LeftEntryStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
                            const Settings& settings, ColumnWords words) {
   constexpr std::size_t kNone = std::string::npos;
@@ -382,8 +383,7 @@ std::size_t LeftEntryStart(const std::string& line, std::size_t column, const Co
   while (last > 0 && line[last - 1] == ' ') --last;
   std::size_t cut = std::min(column, last);
   if (cut <= kFirstColumn) return kNone;
-  bool in_word = cut < last && AboveBlank(line[cut - 1]) && AboveBlank(line[cut]);
-  if (cut < last && !in_word) return kNone;
+  if (cut < last ? !AboveBlank(line[cut - 1]) || !AboveBlank(line[cut]) : last < end) return kNone;
   // The layout configured now reads as it always did.
   if (WrittenColumnsEnd(line, layout, settings) != kNone) return kNone;
   std::size_t start = DescriptionStart(line.data(), end, settings.user_string, words);

@@ -46,8 +46,9 @@ expect_same_file "$WORK/first.bbs" "$AREA/files.bbs"
 # Without continuation lines ALLIGN alone gives the column. An entry written further left
 # (another program, another layout, a line typed in by hand) whose text the column would cut
 # in a word, or that ends before it, is read from where its text starts; the list written
-# then reads back unchanged. Entries of the layout configured now, and one whose column falls
-# on the blank behind another layout's user string, read at the column as before.
+# then reads back unchanged. Entries of the layout configured now, one whose column falls on
+# the blank behind another layout's user string, and one whose line ends in that blank, read
+# at the column as before.
 # configuration | old list | list written (the area holds A.DAT to D.DAT, 7 bytes each)
 cases=(
   "ALLIGN=30|A.DAT        Space game of the year
@@ -82,7 +83,8 @@ C.DAT                     7 07-03-1999
 D.DAT                     7 07-03-1999 
 "
   "ALLIGN=20|A.DAT        [FREE] Alpha text
-B.DAT        [FREE] Beta|A.DAT              Alpha text
+B.DAT        [FREE] Beta
+C.DAT        [FREE] |A.DAT              Alpha text
 B.DAT              Beta
 C.DAT              
 D.DAT              
