@@ -60,7 +60,7 @@ std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const Co
 
 // With ALLIGN set and no continuation line that shows the list's column: where the text of an
 // entry line written further left than the column starts, when the column would cut it; npos
-// for every other line, which is read at the column. The whole entry is then read from there.
+// for every other line, which is read at the column.
 std::size_t LeftEntryStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
                            const Settings& settings, ColumnWords words);
 

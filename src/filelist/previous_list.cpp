@@ -116,11 +116,12 @@ std::size_t PreviousList::Describe(Run& run, const std::string& name) {
       }
       if (start == std::string::npos) {
         start = EntryLineStart(line, column, settings.user_string, words_);
-        // An entry written left of a column that ALLIGN alone gives: read from its text on.
+        // An entry line written left of a column that ALLIGN alone gives: read from its text
+        // on. Its further lines, indented less than any column, are read as before.
         std::size_t left = start == column && allign_only_
                                ? LeftEntryStart(line, column, run.layout, settings, words_)
                                : std::string::npos;
-        if (left != std::string::npos) start = entry_column = left;
+        if (left != std::string::npos) start = left;
       }
       column = start;
     }

@@ -277,9 +277,10 @@ TEST_F(PreviousListTest, LookupColumnWithAllign) {
        Pad("A.ZIP", 13) + "Spaceship game\n",
        19,
        {"Spaceship game\n"}},
-      {"no continuation lines: text that ends before the column",
+      {"no continuation lines: text that ends before the column; a line indented less than "
+       "any column is read at the column",
        30,
-       Pad("A.ZIP", 13) + "Tools\n",
+       Pad("A.ZIP", 13) + "Tools\n  made by somebody\n",
        29,
        {"Tools\n"}},
       {"no continuation lines: the column behind another layout's user string",
