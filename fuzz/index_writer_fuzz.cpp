@@ -11,6 +11,8 @@
 #include "filelist/list_line.h"
 #include "fuzz_support.h"
 #include "config/settings.h"
+#include "core/run.h"
+#include "filelist/list_entry.h"
 #include "index/index_mode.h"
 #include "index/template.h"
 #include "util/text_file.h"
@@ -53,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.index_cp = (flags & 1) != 0 ? 'W' : "NUIA"[(flags >> 3) & 3];
   settings.index_colors = (flags & 0x20) == 0;
   settings.index_tie_cp = (flags & 0x40) != 0 ? 'U' : 'I';
-  WriteIndexEntries(html_template, list, column, settings, page);
+  // A list whose lines show no column is read at ALLIGN - 1.
+  settings.allign = static_cast<std::uint16_t>(column + 1);
+  ColumnLayout layout;
+  EntryColumns entries(ColumnScan(), settings, layout, true);
+  WriteIndexEntries(html_template, list, entries, settings, page);
   page.Close();
   return 0;
 }

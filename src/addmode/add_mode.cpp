@@ -11,6 +11,7 @@
 #include "core/fatal.h"
 #include "core/run.h"
 #include "filelist/list_columns.h"
+#include "filelist/list_entry.h"
 #include "filelist/list_line.h"
 #include "platform/child.h"
 #include "platform/directory.h"
@@ -102,24 +103,20 @@ class AddWalk {
   // With -f and a TMPDIR of the run's own, the description file is kept from one archive to
   // the next and rewritten: making and deleting a file per archive cost more than the
   // checks of the upload.
-  AddWalk(Run& run, std::uint16_t column, bool own_tmp)
+  AddWalk(Run& run, const EntryColumns& entries, bool own_tmp)
       : run_(run),
-        column_(column),
+        entries_(entries),
         temp_diz_path_(run.settings.tmp_dir + kDizName),
         reuse_diz_(own_tmp && run.settings.force_flag) {}
 
   void TakeLine(std::string& line) {
     // A NUL ends the line's text, as the list readers see it, but not the line.
     CleanListLine(line, ZeroByte::kEndsText);
-    std::size_t from = column_;
+    // Read as the list run reads it, so that no column of the list reaches the archive.
+    std::size_t from = entries_.Start(line);
     if (IsEntryLine(line)) {
       if (open_) FinishEntry();
-      // An entry of a long or quoted name, as LONGNAMES writes it.
-      std::size_t start = run_.settings.long_names
-                              ? LongEntryStart(line, run_.layout, run_.settings, ColumnWords())
-                              : std::string::npos;
-      if (start != std::string::npos) from = start;
-      ExamineEntry(line, start != std::string::npos);
+      ExamineEntry(line, entries_.long_form());
     }
     if (open_) TakeText(line, from);
   }
@@ -336,7 +333,7 @@ class AddWalk {
   }
 
   Run& run_;
-  std::uint16_t column_;
+  EntryColumns entries_;
   std::string temp_diz_path_;
   bool reuse_diz_;
   bool diz_kept_ = false;  // temp_diz_path_ is the file this run made, ready to rewrite
@@ -379,7 +376,7 @@ void RunAddMode(Run& run) {
   const Settings& settings = run.settings;
   std::printf(kModeTitle);
 
-  std::uint16_t column = ListDescriptionColumn(settings);
+  EntryColumns entries = ListEntryColumns(settings, run.layout);
 
   ListLineReader list;
   if (!list.Open(settings.bbs_file, FileMode::kText)) {
@@ -387,7 +384,7 @@ void RunAddMode(Run& run) {
     ExitProgram(1);
   }
 
-  AddWalk walk(run, column, own_tmp);
+  AddWalk walk(run, entries, own_tmp);
   std::string line;
   while (list.Next(line)) walk.TakeLine(line);
   list.Close();

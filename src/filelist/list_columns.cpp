@@ -469,18 +469,4 @@ bool DetectDescriptionColumn(const std::string& path, const Settings& settings,
   return true;
 }
 
-std::uint16_t ListDescriptionColumn(const Settings& settings) {
-  std::uint16_t column = kNoColumn;
-  if (!DetectDescriptionColumn(settings.bbs_file, settings, column)) {
-    std::printf("Error open %s", settings.bbs_file.c_str());
-    ExitProgram(1);
-  }
-  if (column < kNoColumn) {
-    std::printf("Auto allign=%u\n", static_cast<unsigned>(column + 1));
-    return column;
-  }
-  // ALLIGN 0 gives 65535, a column that no line reaches.
-  return static_cast<std::uint16_t>(settings.allign - 1);
-}
-
 }  // namespace lomarix

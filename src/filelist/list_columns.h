@@ -79,9 +79,4 @@ std::size_t LongEntryStart(const std::string& line, const ColumnLayout& layout,
 bool DetectDescriptionColumn(const std::string& path, const Settings& settings,
                              std::uint16_t& column);
 
-// The column of BBSFILE for the modes that read the list: the detected one ("Auto allign=%u"
-// on the console), else ALLIGN - 1. Ends the program with "Error open %s" when the list
-// cannot be opened.
-std::uint16_t ListDescriptionColumn(const Settings& settings);
-
 }  // namespace lomarix

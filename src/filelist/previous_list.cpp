@@ -48,9 +48,7 @@ bool PreviousList::Ready(Run& run) {
     if (scanned) ScanColumnsOf(index_->text(), settings, run.start_dir, scan);
     if (scanned || ScanColumns(source_.path, settings, run.start_dir, scan)) {
       state_ = State::kReady;
-      column_ = LookupColumn(scan, settings.allign, run.layout.description_column);
-      words_ = scan.words;
-      allign_only_ = settings.allign != 0 && scan.continuation >= kNoColumn;
+      entries_.emplace(scan, settings, run.layout);
     } else {
       // The old list moved aside by this run holds every old description: a list written
       // without them must not replace it (out of file descriptors, a list made unreadable).
@@ -59,7 +57,7 @@ bool PreviousList::Ready(Run& run) {
     }
   }
   if (state_ == State::kMissing) return false;
-  if (column_ == kUnreachableColumn) return false;
+  if (entries_->column() == kUnreachableColumn) return false;
   // The list is read once; the lookups then cost no more than a search of its names.
   if (Index(settings.long_names) == nullptr) {
     if (source_.backup) Unreadable();
@@ -93,38 +91,14 @@ std::size_t PreviousList::Describe(Run& run, const std::string& name) {
   const ListIndex::Key& key = index.keys()[chosen];
   const char* at = index.text().data() + key.line;
   std::string& line = line_;
+  EntryColumns& entries = *entries_;
   bool entry_line = true;
-  std::size_t entry_column = column_;
   while (at < end) {
     // The next entry's line ends the description; it is not read further.
     if (!entry_line && AboveBlank(FirstByte(at, end))) break;
     const char* next = LineEnd(at, end);
     CleanListLine(at, static_cast<std::size_t>(next - at), line, ZeroByte::kEndsLine);
-    std::size_t column = entry_column;
-    if (entry_line) {
-      std::size_t start = std::string::npos;
-      // An entry of this program's long form, read in the layout it writes now.
-      if (settings.long_names) {
-        start = LongEntryStart(line, run.layout, settings, words_);
-        if (start != std::string::npos) entry_column = run.layout.description_column - 1u;
-      }
-      if (key.quoted && start == std::string::npos) start = QuotedEntryStart(line);
-      if (start == std::string::npos) {
-        start = OwnLayoutStart(line, column, run.layout, settings, words_);
-        // The whole entry is read at the column it was written at.
-        if (start != std::string::npos) entry_column = run.layout.description_column - 1u;
-      }
-      if (start == std::string::npos) {
-        start = EntryLineStart(line, column, settings.user_string, words_);
-        // An entry line written left of a column that ALLIGN alone gives: read from its text
-        // on. Its further lines, indented less than any column, are read as before.
-        std::size_t left = start == column && allign_only_
-                               ? LeftEntryStart(line, column, run.layout, settings, words_)
-                               : std::string::npos;
-        if (left != std::string::npos) start = left;
-      }
-      column = start;
-    }
+    std::size_t column = entries.Start(line, entry_line && key.quoted);
     entry_line = false;
     at = next;
     if (line.size() <= column || line[column] == '\n') continue;

@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "filelist/list_columns.h"
+#include "filelist/list_entry.h"
 #include "filelist/list_index.h"
 
 namespace lomarix {
@@ -42,7 +44,7 @@ class PreviousList {
 
   const OldListSource& source() const { return source_; }
   State state() const { return state_; }
-  std::uint16_t column() const { return column_; }
+  std::uint16_t column() const { return entries_ ? entries_->column() : 0; }
 
   // Fills the description buffer with the description of the file's entry; returns the bytes
   // used, 0 when there is none.
@@ -69,9 +71,7 @@ class PreviousList {
   OldListSource source_;
   TextWriter* list_;
   State state_ = State::kPending;
-  std::uint16_t column_ = 0;
-  ColumnWords words_;
-  bool allign_only_ = false;  // ALLIGN gives the column: no continuation line shows one
+  std::optional<EntryColumns> entries_;  // how the list's lines are read
   std::unique_ptr<ListIndex> index_;
   std::string line_;  // the line being copied, kept so that its room is reused
 };

@@ -11,6 +11,7 @@
 #include "core/fatal.h"
 #include "core/run.h"
 #include "filelist/list_columns.h"
+#include "filelist/list_entry.h"
 #include "filelist/list_guard.h"
 #include "filelist/list_line.h"
 #include "index/page_text.h"
@@ -63,34 +64,25 @@ std::string LinkOf(const std::string& line) {
 // its leading blanks.
 class IndexWriter {
  public:
-  IndexWriter(const HtmlTemplate& html_template, std::uint16_t column,
-              TextWriter& page)
-      : column_(column), page_(page) {
+  IndexWriter(const HtmlTemplate& html_template, EntryColumns& entries, TextWriter& page)
+      : entries_(entries), page_(page) {
     for (std::size_t k = 0; k < kTemplateSections; ++k) {
       sections_[k] = CompiledFormat(html_template.sections[k], true);
     }
     out_.reserve(2 * kPageBlock);
   }
 
-  // Entries of long or quoted names, as LONGNAMES writes them.
-  void ReadLongNames(const Settings* settings, const ColumnLayout* layout) {
-    long_names_ = settings;
-    layout_ = layout;
-  }
-
   // `link` is the entry's name as its link, made from the list's own bytes.
   void Line(const std::string& line, const std::string& link) {
-    std::size_t from = column_;
+    // Read as the list run reads it: the page shows the description alone.
+    std::size_t from = entries_.Start(line);
     if (IsEntryLine(line)) {
       if (open_) FinishEntry();
-      std::size_t start = long_names_ != nullptr
-                              ? LongEntryStart(line, *layout_, *long_names_, ColumnWords())
-                              : std::string::npos;
-      if (start != std::string::npos) {
-        StartLongEntry(line, start);
-        from = start;
+      // An entry of a long or quoted name, as LONGNAMES writes it.
+      if (entries_.long_form()) {
+        StartLongEntry(line, from);
       } else {
-        StartEntry(line, link);
+        StartEntry(line, link, from);
       }
     } else if (!open_) {
       return;
@@ -116,7 +108,8 @@ class IndexWriter {
     }
   }
 
-  void StartEntry(const std::string& line, const std::string& link) {
+  // The entry's text starts at `from`.
+  void StartEntry(const std::string& line, const std::string& link, std::size_t from) {
     std::size_t name_end = EntryNameEnd(line);
     std::string_view name(line.data(), name_end);
     Write(1, {link, name, "", ""});
@@ -125,7 +118,7 @@ class IndexWriter {
     description_chars_ = 0;
 
     std::string column_text;
-    if (!TextBeforeColumn(line, name_end, column_, column_text)) return;
+    if (!TextBeforeColumn(line, name_end, from, column_text)) return;
     if (!column_text.empty()) column_text_seen_ = true;
     if (column_text_seen_) Write(2, {column_text, "", "", ""});
   }
@@ -168,9 +161,7 @@ class IndexWriter {
 
   std::array<CompiledFormat, kTemplateSections> sections_;
   std::string out_;
-  const std::size_t column_;
-  const Settings* long_names_ = nullptr;
-  const ColumnLayout* layout_ = nullptr;
+  EntryColumns& entries_;
   TextWriter& page_;
   bool open_ = false;
   bool column_text_seen_ = false;
@@ -183,8 +174,8 @@ class IndexWriter {
 }  // namespace
 
 std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReader& list,
-                                std::uint16_t column, const Settings& settings,
-                                TextWriter& page, const ColumnLayout* layout) {
+                                EntryColumns& entries, const Settings& settings,
+                                TextWriter& page) {
   char index_cp = settings.index_cp;
   if (index_cp == 'U' || index_cp == 'I' || index_cp == 'A') {
     Utf8PageOptions options;
@@ -192,11 +183,8 @@ std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReade
     char page_of = index_cp == 'A' ? settings.index_tie_cp : index_cp;
     options.page = page_of == 'U' ? DosCodePage::k866 : DosCodePage::k437;
     options.colours = settings.index_colors;
-    if (settings.long_names && layout != nullptr) {
-      options.long_names = &settings;
-      options.layout = layout;
-    }
-    Utf8IndexWriter writer(html_template, column, options, page);
+    options.entries = &entries;
+    Utf8IndexWriter writer(html_template, entries.column(), options, page);
     std::string line;
     while (list.Next(line)) {
       EndAtZero(line, ZeroByte::kEndsLine);
@@ -204,8 +192,7 @@ std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReade
     }
     return writer.Finish();
   }
-  IndexWriter writer(html_template, column, page);
-  if (settings.long_names && layout != nullptr) writer.ReadLongNames(&settings, layout);
+  IndexWriter writer(html_template, entries, page);
   std::string line;
   while (list.Next(line)) {
     // A NUL byte ends the whole line, its line end too.
@@ -227,7 +214,8 @@ void RunIndexMode(Run& run) {
   HtmlTemplate html_template;
   ReadHtmlTemplate(run, html_template);
 
-  std::uint16_t column = ListDescriptionColumn(settings);
+  // Text left of the column is the entry's column text on the page.
+  EntryColumns entries = ListEntryColumns(settings, run.layout, true);
   // An INDEX.HTM from DOS is the page, and keeps its name, as the list does.
   FoundList found = FindList(kIndexName);
   const std::string& index_name = found.path;
@@ -281,7 +269,7 @@ void RunIndexMode(Run& run) {
     ExitOpenError(settings.bbs_file);
   }
   std::uint32_t exported =
-      WriteIndexEntries(html_template, list, column, settings, page, &run.layout);
+      WriteIndexEntries(html_template, list, entries, settings, page);
   list.Close();
   // A cut page must not be reported as exported, nor replace the old one.
   bool written = page.Close();

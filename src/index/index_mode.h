@@ -5,9 +5,9 @@
 
 namespace lomarix {
 
+class EntryColumns;
 class ListLineReader;
 class TextWriter;
-struct ColumnLayout;
 struct HtmlTemplate;
 struct Run;
 struct Settings;
@@ -15,13 +15,11 @@ struct Settings;
 [[noreturn]] void RunIndexMode(Run& run);
 
 // Writes one page section per entry and description line of the list, then the page end;
-// returns the number of entries exported. `column` is the 0-based description column;
+// returns the number of entries exported. `entries` tells where the text of each line starts;
 // INDEX_CP tells the page: W code page 866 to 1251, U 866 to UTF-8, I 437 to UTF-8, A UTF-8
-// from each description's own code page, anything else the list's bytes as they are. With
-// LONGNAMES and the run's `layout`, entries of long or quoted names are read as the list
-// writes them.
+// from each description's own code page, anything else the list's bytes as they are.
 std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReader& list,
-                                std::uint16_t column, const Settings& settings,
-                                TextWriter& page, const ColumnLayout* layout = nullptr);
+                                EntryColumns& entries, const Settings& settings,
+                                TextWriter& page);
 
 }  // namespace lomarix

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "filelist/list_columns.h"
+#include "filelist/list_entry.h"
 #include "filelist/list_line.h"
 #include "index/template.h"
 #include "index/template_format.h"
@@ -70,21 +70,21 @@ Utf8IndexWriter::Utf8IndexWriter(const HtmlTemplate& html_template, std::uint16_
 void Utf8IndexWriter::Line(const std::string& line) {
   if (IsEntryLine(line)) {
     if (open_) FinishEntry();
-    if (options_.long_names != nullptr && options_.layout != nullptr) {
-      std::string clean = line;
-      StripAnsiEscapes(clean);
-      CleanListLine(clean, ZeroByte::kEndsLine);
-      std::size_t start =
-          LongEntryStart(clean, *options_.layout, *options_.long_names, ColumnWords());
-      if (start != std::string::npos) {
-        StartLongEntry(clean, start);
-        DescriptionLine(clean, start);
-        return;
-      }
+    std::string clean = line;
+    StripAnsiEscapes(clean);
+    CleanListLine(clean, ZeroByte::kEndsLine);
+    // Read as the list run reads it: the page shows the description alone.
+    column_ = options_.entries->Start(clean);
+    if (options_.entries->long_form()) {
+      StartLongEntry(clean, column_);
+      DescriptionLine(clean, column_);
+      return;
     }
     StartEntry(line);
   } else if (!open_) {
     return;
+  } else {
+    column_ = options_.entries->Start(line);
   }
   DescriptionLine(line, column_);
 }

@@ -15,8 +15,8 @@
 
 namespace lomarix {
 
+class EntryColumns;
 class TextWriter;
-struct ColumnLayout;
 struct HtmlTemplate;
 struct Settings;
 
@@ -25,9 +25,8 @@ struct Utf8PageOptions {
   bool guess = false;
   DosCodePage page = DosCodePage::k437;  // for A: the page of a tie
   bool colours = true;
-  // With LONGNAMES: entries of long or quoted names are read as the list writes them.
-  const Settings* long_names = nullptr;
-  const ColumnLayout* layout = nullptr;
+  // Where the text of each line of the list starts; required.
+  EntryColumns* entries = nullptr;
 };
 
 // The index writer of the UTF-8 pages: the same sections as the other pages, an entry's
@@ -52,7 +51,7 @@ class Utf8IndexWriter {
 
   std::array<CompiledFormat, kTemplateSections> sections_;
   std::string out_;
-  const std::size_t column_;
+  std::size_t column_;  // where the text of the line being read starts
   const Utf8PageOptions options_;
   TextWriter& page_;
   bool open_ = false;
