@@ -369,6 +369,25 @@ std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const Co
   return AboveBlank(line[cut - 1]) ? start : kNone;
 }
 
+// A list's column left of this layout's (an entry typed in by hand at column 14, or ALLIGN
+// below the column that sizes and dates need) falls inside the columns of its entries of this
+// layout; read there, the size and date would be copied into the text on every run.
+std::size_t OwnColumnsStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
+                            const Settings& settings, ColumnWords words) {
+  constexpr std::size_t kNone = std::string::npos;
+  bool sizes = settings.file_size != SizeColumn::kNone;
+  if (column >= layout.description_column - 1u) return kNone;
+  // Only where the list plainly has the columns: a description may begin like the user string.
+  if (!sizes && !settings.file_date) return kNone;
+  if ((sizes && !words.sizes) || (settings.file_date && !words.dates)) return kNone;
+  std::size_t at = WrittenColumnsEnd(line, layout, settings);
+  if (at != kNone) return at;
+  std::size_t end = TextEnd(line);
+  if (end == 0 || line[end - 1] == ' ') return kNone;
+  std::string closed = line.substr(0, end) + ' ';
+  return WrittenColumnsEnd(closed, layout, settings) == kNone ? kNone : end;
+}
+
 // Without continuation lines ALLIGN alone gives the column, and a list written at another
 // column (another program, another layout, an entry typed in by hand) would lose the text
 // before it. Where the column cuts a word in two, or all of the text stands before it, that

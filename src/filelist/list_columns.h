@@ -58,6 +58,13 @@ std::size_t QuotedEntryStart(const std::string& line);
 std::size_t OwnLayoutStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
                            const Settings& settings, ColumnWords words);
 
+// Where the text of an entry line in the layout this program writes now starts when the list's
+// column falls inside the columns before it, so that they never reach the description; npos
+// for every other line, and for every line where the layout or the list has neither a size nor
+// a date column. An entry without text, its last blank dropped by an editor, counts too.
+std::size_t OwnColumnsStart(const std::string& line, std::size_t column, const ColumnLayout& layout,
+                            const Settings& settings, ColumnWords words);
+
 // With ALLIGN set and no continuation line that shows the list's column: where the text of an
 // entry line written further left than the column starts, when the column would cut it; npos
 // for every other line, which is read at the column.

@@ -27,11 +27,18 @@ std::size_t EntryColumns::Start(const std::string& line, bool quoted) {
 
 std::size_t EntryColumns::TextStart(const std::string& line, bool quoted) {
   constexpr std::size_t kNone = std::string::npos;
-  if (!IsEntryLine(line)) return entry_column_;
+  if (!IsEntryLine(line)) {
+    if (!own_columns_) return entry_column_;
+    // A further line indented less than the layout's column keeps its text.
+    std::size_t blanks = 0;
+    while (blanks < line.size() && line[blanks] == ' ') ++blanks;
+    return std::min(entry_column_, std::max<std::size_t>(column_, blanks));
+  }
   const Settings& settings = *settings_;
   const ColumnLayout& layout = *layout_;
   const std::size_t own_column = layout.description_column - 1u;
   entry_column_ = column_;
+  own_columns_ = false;
   long_form_ = false;
   std::size_t start = kNone;
   // An entry of this program's long form, read in the layout it writes now.
@@ -49,6 +56,14 @@ std::size_t EntryColumns::TextStart(const std::string& line, bool quoted) {
     start = OwnLayoutStart(line, column_, layout, settings, words_);
     // The whole entry is read at the column it was written at.
     if (start != kNone) entry_column_ = own_column;
+  }
+  if (start == kNone) {
+    // The list's column falls inside the columns this program writes: they stay out.
+    start = OwnColumnsStart(line, column_, layout, settings, words_);
+    if (start != kNone) {
+      entry_column_ = own_column;
+      own_columns_ = true;
+    }
   }
   if (start == kNone) {
     start = EntryLineStart(line, column_, settings.user_string, words_);

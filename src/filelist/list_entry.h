@@ -40,6 +40,7 @@ class EntryColumns {
   bool allign_only_;  // ALLIGN gives the column: no continuation line shows one
   bool column_text_;
   std::size_t entry_column_;
+  bool own_columns_ = false;  // the entry's own columns stood where the column fell
   bool long_form_ = false;
 };
 

@@ -1,8 +1,58 @@
 # A list in the layout configured now, with its size and date columns, read where the list's
-# column falls inside them (ALLIGN below the column the sizes and dates need): the add mode
-# and the index page take none of the columns into the text.
+# column falls inside them (an entry typed in by hand at column 14, ALLIGN below the column
+# the sizes and dates need): the list run, the add mode and the index page take none of the
+# columns into the text, and the list reads back unchanged.
 source "$(dirname "$0")/../lib.sh" "$@"
 need_tool zip unzip
+
+# The old list of every case: one entry typed in by hand, the others as written with
+# FILESIZE=B FILEDATE=Y (the area holds A.DAT to D.DAT, 7 bytes each, of 07-03-1999).
+OWN='A.DAT        Written by hand
+B.DAT               7 07-03-1999 Own layout text
+C.DAT               7 07-03-1999 '
+WRITTEN='A.DAT               7 07-03-1999 Written by hand
+B.DAT               7 07-03-1999 Own layout text
+C.DAT               7 07-03-1999 
+D.DAT               7 07-03-1999 
+'
+# configuration | old list | list written
+cases=(
+  "|$OWN|$WRITTEN"
+  "ALLIGN=14|$OWN|$WRITTEN"
+  "ALLIGN=20|$OWN|$WRITTEN"
+  # Further lines: the hand-typed entry's at column 14, the layout's at its column.
+  "|A.DAT        Written by hand
+             second line
+B.DAT               7 07-03-1999 Own layout text
+                                   indented
+                                 more text
+C.DAT               7 07-03-1999|A.DAT               7 07-03-1999 Written by hand
+                                 second line
+B.DAT               7 07-03-1999 Own layout text
+                                   indented
+                                 more text
+C.DAT               7 07-03-1999 
+D.DAT               7 07-03-1999 
+"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r -d '' config old list < <(printf '%s' "$case")
+  SCENARIO="${config:-ALLIGN=0}, $(grep -m1 '^B' <<<"$old")"
+  rm -rf "$AREA" && mkdir -p "$AREA"
+  for name in A.DAT B.DAT C.DAT D.DAT; do
+    printf 'dat file' | head -c 7 >"$AREA/$name"
+    touch -d '1999-03-07 10:00' "$AREA/$name"
+  done
+  printf '%s\n' "$old" | sed 's/$/\r/' >"$AREA/files.bbs"
+  # shellcheck disable=SC2086
+  write_basic_config SORTFILES=Y EXCEPTFILE=FILES.BBS,FILES.BAK FILESIZE=B FILEDATE=Y $config
+  for run in first second; do
+    run_lomarix
+    expect_rc 0
+    expect_file_crlf "$AREA/files.bbs" "$list"
+  done
+done
+unset SCENARIO
 
 # The add mode puts the description alone into an archive, and nothing into one whose entry
 # has none; the index page shows the size and date as the column text.
@@ -22,6 +72,16 @@ add_cases=(
 ${LAYOUT[1]}|NODESC.ZIP     Add 
 TOOLS.ZIP      Add Ok
 |Sysop tools
+"
+  "ALLIGN=0|${LAYOUT[0]}
+${LAYOUT[1]}
+                                 second line
+HAND.ZIP     Typed in|Auto allign=14
+NODESC.ZIP     Add 
+TOOLS.ZIP      Add Ok
+HAND.ZIP       Add Ok
+|Sysop tools
+second line
 "
 )
 for case in "${add_cases[@]}"; do

@@ -369,6 +369,37 @@ TEST_F(PreviousListTest, LookupColumnWithAllign) {
        {"pha\n", "second\n"},
        'N',
        'Y'},
+      // A column left of the layout's own (an entry typed in by hand at 14) falls inside the
+      // columns of its entries in the layout configured now: they stay out of the text.
+      {"the layout's size and date where the column falls",
+       0,
+       "B.ZIP        By hand\nA.ZIP              12 07-03-1999 Title\n" + std::string(33, ' ') +
+           "by me\n",
+       13,
+       {"Title\n", "by me\n"},
+       'B',
+       'Y'},
+      {"the same without text, its last blank dropped by an editor",
+       14,
+       "B.ZIP        By hand\nA.ZIP              12 07-03-1999\n",
+       13,
+       {},
+       'B',
+       'Y'},
+      {"a further line indented less than the layout's column keeps its text",
+       0,
+       "B.ZIP        By hand\nA.ZIP              12 07-03-1999 Title\n" + std::string(20, ' ') +
+           "by me\n",
+       13,
+       {"Title\n", "by me\n"},
+       'B',
+       'Y'},
+      {"a list without the size column: a number that begins the text stays",
+       14,
+       "B.ZIP        By hand\nA.ZIP              12 Title\n",
+       13,
+       {"      12 Title\n"},
+       'B'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
