@@ -293,7 +293,7 @@ class AddWalk {
         outcome = kArchiverError;
       } else if (checked && !HoldsEveryMember(before, ListArchiveMembers(copy), members[0])) {
         outcome = kArchiverError;
-      } else if (!platform::MoveOver(copy, archive)) {
+      } else if (!platform::MoveOverDropping(copy, archive)) {
         outcome = kReplaceFailed;
       } else {
         outcome = kOk;

@@ -50,6 +50,7 @@ std::FILE* CreateNewFile(const std::string& path);
 std::FILE* RewriteOwnFile(const std::string& path);
 // Ends the file at the stream's position, when it is longer; false when it cannot.
 bool CutAtPosition(std::FILE* file);
+// A copy made afresh, never over an existing name, with the permissions of `from`.
 bool CopyToNewFile(const std::string& from, const std::string& to);
 
 // The system's reason for the last call that failed, in its own words ("Permission denied").

@@ -146,10 +146,13 @@ bool CopyInKernel(int in, int out) {
   }
 }
 
-bool CopyWithFlags(const std::string& from, const std::string& to, int flags) {
+bool CopyWithFlags(const std::string& from, const std::string& to, int flags, bool same_mode) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  int out = open(to.c_str(), flags, 0600);
+  mode_t mode = 0600;
+  struct stat st;
+  if (same_mode && fstat(in, &st) == 0) mode = st.st_mode & 0777;
+  int out = open(to.c_str(), flags, mode);
   if (out < 0) {
     close(in);
     return false;
@@ -165,11 +168,13 @@ bool CopyWithFlags(const std::string& from, const std::string& to, int flags) {
 }  // namespace
 
 bool CopyFile(const std::string& from, const std::string& to) {
-  return CopyWithFlags(from, to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+  return CopyWithFlags(from, to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, false);
 }
 
+// With the original's permissions, so that a copy that takes the original's place later
+// needs no change of mode then.
 bool CopyToNewFile(const std::string& from, const std::string& to) {
-  return CopyWithFlags(from, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+  return CopyWithFlags(from, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, true);
 }
 
 std::FILE* CreateNewFile(const std::string& path) {
