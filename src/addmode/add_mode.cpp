@@ -98,6 +98,19 @@ bool HoldsEveryMember(const MemberList& before, const MemberList& after,
   return true;
 }
 
+// An archive up to this size is read once, listed from memory and copied from the same bytes:
+// each listing of a small archive by its name cost more system calls than the packer's run
+// beside it.
+constexpr std::size_t kHeldWhole = 256 * 1024;
+
+MemberList ListHeldWhole(const std::string& path) {
+  std::string bytes;
+  unsigned mode = 0;
+  return platform::ReadSmallFile(path, kHeldWhole, bytes, mode)
+             ? ListArchiveMembersFromMemory(path, bytes)
+             : ListArchiveMembers(path);
+}
+
 class AddWalk {
  public:
   // With -f and a TMPDIR of the run's own, the description file is kept from one archive to
@@ -241,7 +254,11 @@ class AddWalk {
     std::string archive = StartDirPath(run_, name_);
     // Written through, a link would change a file outside the area.
     if (platform::KindOf(archive) == platform::EntryKind::kLink) return kLinkRefused;
-    MemberList before = ListArchiveMembers(archive);
+    std::string bytes;
+    unsigned mode = 0;
+    bool held = platform::ReadSmallFile(archive, kHeldWhole, bytes, mode);
+    MemberList before =
+        held ? ListArchiveMembersFromMemory(archive, bytes) : ListArchiveMembers(archive);
     bool checked = before.status != ListStatus::kUnavailable;
     if (before.status == ListStatus::kUnreadable ||
         (checked && !FamilyFits(format.extension, before.family))) {
@@ -269,7 +286,8 @@ class AddWalk {
     }
     std::string copy = work + copy_name;
     const char* outcome;
-    if (!platform::CopyToNewFile(archive, copy)) {
+    if (!(held ? platform::WriteNewFile(copy, bytes, mode)
+               : platform::CopyToNewFile(archive, copy))) {
       ClearWorkDir();
       outcome = kCopyFailed;
     } else {
@@ -291,7 +309,7 @@ class AddWalk {
         outcome = stopped_;
       } else if (result != 0) {
         outcome = kArchiverError;
-      } else if (checked && !HoldsEveryMember(before, ListArchiveMembers(copy), members[0])) {
+      } else if (checked && !HoldsEveryMember(before, ListHeldWhole(copy), members[0])) {
         outcome = kArchiverError;
       } else if (!platform::MoveOverDropping(copy, archive)) {
         outcome = kReplaceFailed;

@@ -432,20 +432,19 @@ const char* FamilyOf(int format) {
   }
 }
 
-}  // namespace
-
-MemberList ListArchiveMembers(const std::string& archive_path) {
-  MemberList list = ListArjMembers(archive_path);
-  if (list.status == ListStatus::kListed || list.recognised) return list;
+// The listing by libarchive of what `open` opens; `name` tells the format to try first.
+template <typename Open>
+MemberList ListWithLibarchive(const std::string& name, Open open) {
+  MemberList list;
   // The extension's format first, as for a member read: bidding all of them costs more than
   // the whole listing.
-  const FormatGuess* guess = GuessFromName(archive_path);
+  const FormatGuess* guess = GuessFromName(name);
   for (;;) {
     list = MemberList{};
     list.status = ListStatus::kUnreadable;
     struct archive* a = NewReader(guess);
     if (a == nullptr) return list;
-    if (archive_read_open_filename(a, archive_path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    if (open(a) != ARCHIVE_OK) {
       archive_read_free(a);
       if (guess == nullptr) return list;
       guess = nullptr;
@@ -474,6 +473,24 @@ MemberList ListArchiveMembers(const std::string& archive_path) {
     archive_read_free(a);
     return list;
   }
+}
+
+}  // namespace
+
+MemberList ListArchiveMembers(const std::string& archive_path) {
+  MemberList list = ListArjMembers(archive_path);
+  if (list.status == ListStatus::kListed || list.recognised) return list;
+  return ListWithLibarchive(archive_path, [&archive_path](struct archive* a) {
+    return archive_read_open_filename(a, archive_path.c_str(), 64 * 1024);
+  });
+}
+
+MemberList ListArchiveMembersFromMemory(const std::string& name, const std::string& bytes) {
+  MemberList list = ListArjMembersFromMemory(bytes);
+  if (list.status == ListStatus::kListed || list.recognised) return list;
+  return ListWithLibarchive(name, [&bytes](struct archive* a) {
+    return archive_read_open_memory(a, bytes.data(), bytes.size());
+  });
 }
 
 }  // namespace lomarix

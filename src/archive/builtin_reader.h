@@ -83,6 +83,8 @@ struct MemberList {
 
 // Lists with libarchive, and ARJ archives (which libarchive does not read) by their headers.
 MemberList ListArchiveMembers(const std::string& archive_path);
+// The same over the bytes of a whole archive held in memory; `name` is the archive's name.
+MemberList ListArchiveMembersFromMemory(const std::string& name, const std::string& bytes);
 // ARJ alone: kListed for a whole ARJ archive, else kUnreadable.
 MemberList ListArjMembers(const std::string& archive_path);
 // The same over bytes held in memory (tests and fuzzing).

@@ -32,4 +32,10 @@ MemberList ListArchiveMembers(const std::string& archive_path) {
   return list;
 }
 
+MemberList ListArchiveMembersFromMemory(const std::string&, const std::string& bytes) {
+  MemberList list = ListArjMembersFromMemory(bytes);
+  if (list.status != ListStatus::kListed) list = MemberList{};
+  return list;
+}
+
 }  // namespace lomarix

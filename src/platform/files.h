@@ -1,6 +1,7 @@
 // Files: opening, kinds, facts, copies, renames, links and deletion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -52,6 +53,13 @@ std::FILE* RewriteOwnFile(const std::string& path);
 bool CutAtPosition(std::FILE* file);
 // A copy made afresh, never over an existing name, with the permissions of `from`.
 bool CopyToNewFile(const std::string& from, const std::string& to);
+// A small file read whole in one go, so that what is checked and what is copied are the same
+// bytes: a regular file (no link followed) of at most `limit` bytes, with its permission bits.
+// False for anything else, and where the system reads such files through their names alone.
+bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& bytes,
+                   unsigned& mode);
+// CopyToNewFile of bytes read by ReadSmallFile.
+bool WriteNewFile(const std::string& path, const std::string& bytes, unsigned mode);
 
 // The system's reason for the last call that failed, in its own words ("Permission denied").
 std::string LastErrorText();

@@ -177,6 +177,51 @@ bool CopyToNewFile(const std::string& from, const std::string& to) {
   return CopyWithFlags(from, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, true);
 }
 
+bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& bytes,
+                   unsigned& mode) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+            static_cast<std::uint64_t>(st.st_size) <= limit;
+  if (ok) {
+    // Room for one byte more than the size tells a file that grew since.
+    std::size_t size = static_cast<std::size_t>(st.st_size);
+    bytes.resize(size + 1);
+    std::size_t have = 0;
+    while (ok && have < size) {
+      ssize_t got = read(fd, &bytes[have], bytes.size() - have);
+      if (got < 0 && errno == EINTR) continue;
+      ok = got > 0;
+      if (ok) have += static_cast<std::size_t>(got);
+    }
+    ok = ok && have == size;
+    bytes.resize(have);
+    mode = st.st_mode & 0777;
+  }
+  close(fd);
+  return ok;
+}
+
+bool WriteNewFile(const std::string& path, const std::string& bytes, unsigned mode) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
+  if (fd < 0) return false;
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  bool ok = true;
+  while (ok && left > 0) {
+    ssize_t put = write(fd, at, left);
+    if (put < 0 && errno == EINTR) continue;
+    ok = put > 0;
+    if (ok) {
+      at += put;
+      left -= static_cast<std::size_t>(put);
+    }
+  }
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
 std::FILE* CreateNewFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;

@@ -165,6 +165,11 @@ bool CopyToNewFile(const std::string& from, const std::string& to) {
   return CopyFileW(Wide(from).c_str(), Wide(to).c_str(), TRUE) != 0;
 }
 
+// The copy and the checks go through the file itself here.
+bool ReadSmallFile(const std::string&, std::size_t, std::string&, unsigned&) { return false; }
+
+bool WriteNewFile(const std::string&, const std::string&, unsigned) { return false; }
+
 std::FILE* CreateNewFile(const std::string& path) {
   HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

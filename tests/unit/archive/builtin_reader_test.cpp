@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,50 @@ TEST(BuiltinReader, OpensTheArchiveByItsPath) {
   std::ofstream(scratch.path() / "text.zip", std::ios::binary) << "no archive\n";
   EXPECT_EQ(MemberStatus::kCannotHandle,
             ReadArchiveMember((scratch.path() / "text.zip").string(), "file_id.diz").status);
+}
+
+// The add mode lists small archives from the bytes it copies: the listing must be the one
+// made through the archive's name, whatever the bytes are.
+TEST(BuiltinReader, ListsFromMemoryAsThroughTheName) {
+  std::ifstream arj_in(LOMARIX_TEST_DATA "/members.arj", std::ios::binary);
+  std::ostringstream arj;
+  arj << arj_in.rdbuf();
+  const std::string zip =
+      MakeArchive(Kind::kZip, {File("file_id.diz", "Text\n"), File("sub/a.txt", "a"),
+                               Special("sub/", AE_IFDIR), Encrypted("secret.txt", "s")});
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a.zip", zip},
+      {"cut.zip", zip.substr(0, zip.size() / 2)},
+      {"seven.zip", MakeArchive(Kind::k7z, {File("FILE_ID.DIZ", "7z\n")})},
+      {"a.7z", MakeArchive(Kind::k7z, {File("FILE_ID.DIZ", "7z\n"), File("b", "bb")})},
+      {"a.tar", MakeArchive(Kind::kTar, {File("x", "x"), Link("y", "x", false)})},
+      {"a.arj", arj.str()},
+      {"arj.zip", arj.str()},
+      {"text.zip", "no archive\n"},
+      {"empty.zip", ""},
+  };
+  testing::ScratchDir scratch("listing");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = (scratch.path() / c.name).string();
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    MemberList named = ListArchiveMembers(path);
+    MemberList held = ListArchiveMembersFromMemory(path, c.bytes);
+    EXPECT_EQ(static_cast<int>(named.status), static_cast<int>(held.status));
+    EXPECT_EQ(named.family, held.family);
+    EXPECT_EQ(named.recognised, held.recognised);
+    EXPECT_EQ(named.encrypted_headers, held.encrypted_headers);
+    ASSERT_EQ(named.members.size(), held.members.size());
+    for (std::size_t i = 0; i < named.members.size(); ++i) {
+      EXPECT_EQ(named.members[i].name, held.members[i].name);
+      EXPECT_EQ(named.members[i].size, held.members[i].size);
+      EXPECT_EQ(named.members[i].regular, held.members[i].regular);
+      EXPECT_EQ(named.members[i].encrypted, held.members[i].encrypted);
+    }
+  }
 }
 
 }  // namespace
