@@ -311,7 +311,7 @@ class AddWalk {
         outcome = kArchiverError;
       } else if (checked && !HoldsEveryMember(before, ListHeldWhole(copy), members[0])) {
         outcome = kArchiverError;
-      } else if (!platform::MoveOverDropping(copy, archive)) {
+      } else if (!platform::MoveOver(copy, archive)) {
         outcome = kReplaceFailed;
       } else {
         outcome = kOk;

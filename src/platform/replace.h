@@ -10,10 +10,6 @@ namespace lomarix::platform {
 // owner) that `to` had; across file systems through a copy beside `to`. False when `to` is
 // unchanged.
 bool MoveOver(const std::string& from, const std::string& to);
-// As MoveOver, for a `from` of the program's own that is not kept: where the file system can,
-// the two files swap names and the old one is then deleted, so that `to` names the old file or
-// the new one at every moment and no write of the new one's data is started.
-bool MoveOverDropping(const std::string& from, const std::string& to);
 // Replaces a file with the given bytes so that a reader sees the old file or the whole new
 // one, never a part: a temporary file beside it, flushed to disk, renamed over it. False when
 // a step failed; the temporary file is then gone again.

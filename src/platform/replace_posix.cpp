@@ -21,35 +21,7 @@ namespace lomarix::platform {
 
 namespace {
 
-enum class Swap { kDone, kRefused, kFailed };
-
-// Gives `from` the name `to` and `to` the name `from` at once, then deletes the old file at
-// `from`: ext4 starts writing out a file renamed over another at once (so that a crash does
-// not leave it empty), and that write took a fifth of the add mode's time; a swap is not
-// renamed over anything. kRefused where the file system cannot swap names.
-Swap SwapAndDrop(const std::string& from, const std::string& to) {
-#if defined(__linux__) && defined(RENAME_EXCHANGE)
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) {
-    return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP
-               ? Swap::kRefused
-               : Swap::kFailed;
-  }
-  if (unlink(from.c_str()) == 0) return Swap::kDone;
-  // What took the file's place since it was looked at (a directory) goes back where it was.
-  struct stat st;
-  if (lstat(from.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-      renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
-    return Swap::kFailed;
-  }
-  return Swap::kDone;
-#else
-  (void)from;
-  (void)to;
-  return Swap::kRefused;
-#endif
-}
-
-bool MoveOverFile(const std::string& from, const std::string& to, bool may_swap) {
+bool MoveOverFile(const std::string& from, const std::string& to) {
   struct stat old_st;
   if (lstat(to.c_str(), &old_st) != 0 || !S_ISREG(old_st.st_mode)) return false;
   std::string source = from;
@@ -87,10 +59,9 @@ bool MoveOverFile(const std::string& from, const std::string& to, bool may_swap)
   if (owner_set || !beside.empty() || (from_st.st_mode & 07777) != (old_st.st_mode & 07777)) {
     chmod(source.c_str(), old_st.st_mode & 07777);
   }
-  if (may_swap && beside.empty()) {
-    Swap swapped = SwapAndDrop(source, to);
-    if (swapped != Swap::kRefused) return swapped == Swap::kDone;
-  }
+  // A rename over the old file, not a swap of names and a delete: ext4 then starts writing the
+  // new file out at once, so that a power cut soon after a run leaves the old archive or the
+  // new one, not an empty file.
   if (rename(source.c_str(), to.c_str()) != 0) {
     if (!beside.empty()) unlink(beside.c_str());
     return false;
@@ -100,13 +71,7 @@ bool MoveOverFile(const std::string& from, const std::string& to, bool may_swap)
 
 }  // namespace
 
-bool MoveOver(const std::string& from, const std::string& to) {
-  return MoveOverFile(from, to, false);
-}
-
-bool MoveOverDropping(const std::string& from, const std::string& to) {
-  return MoveOverFile(from, to, true);
-}
+bool MoveOver(const std::string& from, const std::string& to) { return MoveOverFile(from, to); }
 
 namespace {
 

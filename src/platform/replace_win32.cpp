@@ -18,8 +18,6 @@ bool MoveOver(const std::string& from, const std::string& to) {
          0;
 }
 
-bool MoveOverDropping(const std::string& from, const std::string& to) { return MoveOver(from, to); }
-
 namespace {
 
 // A temporary file of its own beside the path, made exclusively, hidden as the dot names of

@@ -46,51 +46,48 @@ TEST(MoveOver, PutsTheNewFileInPlaceOfAPlainFileOnly) {
       {"directory", Target::kDirectory},
       {"link", Target::kLink},
   };
-  for (bool dropping : {false, true}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (dropping ? ", dropping" : ""));
-      lomarix::testing::ScratchDir scratch("move");
-      std::filesystem::path work = scratch.path() / "work";
-      std::filesystem::path area = scratch.path() / "area";
-      std::filesystem::create_directory(work);
-      std::filesystem::create_directory(area);
-      std::filesystem::path from = work / "A.ZIP";
-      std::filesystem::path to = area / "A.ZIP";
-      std::ofstream(from) << "new";
-      ::chmod(from.c_str(), 0600);
-      std::ifstream download;
-      if (c.target == Target::kFile) {
-        std::ofstream(to) << "old";
-        ::chmod(to.c_str(), 0640);
-        std::filesystem::create_hard_link(to, area / "OTHER.ZIP");
-        download.open(to, std::ios::binary);
-      } else if (c.target == Target::kDirectory) {
-        std::filesystem::create_directory(to);
-      } else if (c.target == Target::kLink) {
-        std::ofstream(area / "B.ZIP") << "old";
-        std::filesystem::create_symlink("B.ZIP", to);
-      }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    lomarix::testing::ScratchDir scratch("move");
+    std::filesystem::path work = scratch.path() / "work";
+    std::filesystem::path area = scratch.path() / "area";
+    std::filesystem::create_directory(work);
+    std::filesystem::create_directory(area);
+    std::filesystem::path from = work / "A.ZIP";
+    std::filesystem::path to = area / "A.ZIP";
+    std::ofstream(from) << "new";
+    ::chmod(from.c_str(), 0600);
+    std::ifstream download;
+    if (c.target == Target::kFile) {
+      std::ofstream(to) << "old";
+      ::chmod(to.c_str(), 0640);
+      std::filesystem::create_hard_link(to, area / "OTHER.ZIP");
+      download.open(to, std::ios::binary);
+    } else if (c.target == Target::kDirectory) {
+      std::filesystem::create_directory(to);
+    } else if (c.target == Target::kLink) {
+      std::ofstream(area / "B.ZIP") << "old";
+      std::filesystem::create_symlink("B.ZIP", to);
+    }
 
-      bool moved = dropping ? MoveOverDropping(from.string(), to.string())
-                            : MoveOver(from.string(), to.string());
-      EXPECT_EQ(c.target == Target::kFile, moved);
-      if (moved) {
-        std::ifstream now(to, std::ios::binary);
-        EXPECT_EQ("new", ReadAll(now));
-        struct stat st;
-        ASSERT_EQ(0, ::stat(to.c_str(), &st));
-        EXPECT_EQ(0640u, st.st_mode & 07777);
-        EXPECT_EQ(1u, st.st_nlink);
-        EXPECT_EQ("old", ReadAll(download));
-        std::ifstream other(area / "OTHER.ZIP", std::ios::binary);
-        EXPECT_EQ("old", ReadAll(other));
-        EXPECT_TRUE(NamesIn(work).empty());
-      } else {
-        std::ifstream kept(from, std::ios::binary);
-        EXPECT_EQ("new", ReadAll(kept));
-        EXPECT_EQ(c.target == Target::kDirectory, std::filesystem::is_directory(to));
-        EXPECT_EQ(c.target == Target::kLink, std::filesystem::is_symlink(to));
-      }
+    bool moved = MoveOver(from.string(), to.string());
+    EXPECT_EQ(c.target == Target::kFile, moved);
+    if (moved) {
+      std::ifstream now(to, std::ios::binary);
+      EXPECT_EQ("new", ReadAll(now));
+      struct stat st;
+      ASSERT_EQ(0, ::stat(to.c_str(), &st));
+      EXPECT_EQ(0640u, st.st_mode & 07777);
+      EXPECT_EQ(1u, st.st_nlink);
+      EXPECT_EQ("old", ReadAll(download));
+      std::ifstream other(area / "OTHER.ZIP", std::ios::binary);
+      EXPECT_EQ("old", ReadAll(other));
+      EXPECT_TRUE(NamesIn(work).empty());
+    } else {
+      std::ifstream kept(from, std::ios::binary);
+      EXPECT_EQ("new", ReadAll(kept));
+      EXPECT_EQ(c.target == Target::kDirectory, std::filesystem::is_directory(to));
+      EXPECT_EQ(c.target == Target::kLink, std::filesystem::is_symlink(to));
     }
   }
 }
