@@ -14,10 +14,9 @@ namespace {
 
 std::string Framed(const std::uint8_t* data, std::size_t size) {
   std::string bytes = "Lomarix description cache\n";
-  bytes += std::string("\x01\0\0\0", 4);
+  bytes += std::string("\x02\0\0\0", 4);
   bytes.append(reinterpret_cast<const char*>(data), size);
-  std::uint64_t hash = 14695981039346656037ull;
-  for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  std::uint64_t hash = lomarix::CacheFileChecksum(bytes.data(), bytes.size());
   for (int i = 0; i < 8; ++i) bytes += static_cast<char>((hash >> (8 * i)) & 0xFF);
   return bytes;
 }

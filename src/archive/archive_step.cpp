@@ -22,10 +22,6 @@ std::string PathIn(const std::string& dir, const std::string& name) {
   return path + name;
 }
 
-std::string RecipeOf(const FormatEntry& entry, const Settings& settings) {
-  return ExtractionRecipe(entry.unpacker, entry.extract, settings.builtin_read);
-}
-
 // The number of workers: WORKERS (1 when not set); 1 where the console shows the unpackers'
 // own output (HIDESTDOUT not Y) or children cannot be run from several threads.
 unsigned WorkerCount(const Settings& settings) {
@@ -109,7 +105,7 @@ void ArchiveStep::Ahead(const std::string& name) {
   if (!IsAbsolutePath(entry.unpacker)) return;
   // Without a lookup of the archive: the list's turn looks it up anyway, and an entry that
   // no longer fits it (the archive changed) is read then, in the list's own thread.
-  if (cache_ && cache_->Knows(PathIn(start_dir_, name), RecipeOf(entry, settings_))) return;
+  if (cache_ && cache_->Knows(start_dir_, name, RecipeOf(format))) return;
   workers_->Submit(name, format);
 }
 
@@ -132,7 +128,6 @@ ArchiveOutcome ArchiveStep::Read(const std::string& name, DescriptionBuffer& tex
   if (format == kNoFormat || formats_.entries[format].kind != FormatKind::kArchive) {
     return ArchiveOutcome::kNothing;
   }
-  const FormatEntry& entry = formats_.entries[format];
 
   // The archive's cache entry, or none when there is no cache or the archive cannot be looked
   // up (it is then read as without a cache). Taken before the archive is read, so that a
@@ -140,14 +135,14 @@ ArchiveOutcome ArchiveStep::Read(const std::string& name, DescriptionBuffer& tex
   platform::FileIdentity identity;
   CachedArchive* cached = nullptr;
   if (cache_ && area_ != nullptr && area_->Identity(name, identity)) {
-    cached = &cache_->Open(PathIn(start_dir_, name), identity, RecipeOf(entry, settings_));
+    cached = &cache_->Open(start_dir_, name, identity, RecipeOf(format));
   }
   // What a worker already read of this archive, when one did. When the archive changed since
   // (an upload completed, a replacement renamed in), that is not what the cache keeps under
   // its identity now: the archive is read again.
   std::unique_ptr<ArchiveRead> ahead = workers_ ? workers_->Take(name) : nullptr;
   if (ahead && cached != nullptr &&
-      !(ahead->identified && ahead->identity == identity && cached->members.empty())) {
+      !(ahead->identified && ahead->identity == identity && cached->empty())) {
     ahead.reset();
   }
 
@@ -195,6 +190,16 @@ void ArchiveStep::Tell(const std::string& name, const ArchiveRead& read) {
       report_.TimeLimit(name, read.member, read.program, settings_.time_limit);
       break;
   }
+}
+
+const std::string& ArchiveStep::RecipeOf(std::uint8_t format) {
+  if (recipes_.size() <= format) recipes_.resize(format + 1u);
+  std::string& recipe = recipes_[format];
+  if (recipe.empty()) {
+    const FormatEntry& entry = formats_.entries[format];
+    recipe = ExtractionRecipe(entry.unpacker, entry.extract, settings_.builtin_read);
+  }
+  return recipe;
 }
 
 void ArchiveStep::StopWorkers() { workers_.reset(); }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/member_walk.h"
 #include "platform/files.h"
@@ -49,6 +50,8 @@ class ArchiveStep {
   // The walk of the list's own read of an archive of the format.
   ArchiveWalk WalkOf(const std::string& name, std::uint8_t format) const;
   void Tell(const std::string& name, const ArchiveRead& read);
+  // The recipe of the format, made once a run.
+  const std::string& RecipeOf(std::uint8_t format);
 
   const Settings& settings_;
   const FormatTable& formats_;
@@ -58,6 +61,7 @@ class ArchiveStep {
   std::string cache_path_;
   std::unique_ptr<DescriptionCache> cache_;
   std::unique_ptr<ArchiveWorkers> workers_;
+  std::vector<std::string> recipes_;  // by format; "" when not made yet
 };
 
 }  // namespace lomarix

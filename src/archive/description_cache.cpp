@@ -2,106 +2,117 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/kept_file.h"
 #include "util/paths.h"
-#include "util/text_file.h"
 
 namespace lomarix {
 
 namespace {
 
+// The file: the first line, the version, the groups (one a directory: its path, the recipes
+// of its archives, its entries), the sum. An entry: the archive's name, its identity, its
+// recipe's number in the group, its members (name, found, bytes). Numbers little-endian.
 constexpr char kMagic[] = "Lomarix description cache\n";
 constexpr std::size_t kMagicLength = sizeof kMagic - 1;
 // Raised whenever the layout or the meaning of an entry changes.
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 // Sanity bounds of a file that no run of ours writes beyond.
 constexpr std::uint32_t kMaxMembers = 1024;
 constexpr std::uint32_t kMaxText = 1u << 16;
+constexpr std::uint32_t kMaxRecipes = 4096;
+// The fewest bytes of an entry and of a group: what bounds their counts before they are read.
+constexpr std::size_t kIdentityBytes = 5 * 8;
+constexpr std::size_t kEntryLeast = 4 + kIdentityBytes + 4 + 4;
+constexpr std::size_t kGroupLeast = 4 + 4 + 4;
 // A run holds the lock only to read, merge and replace the file.
 constexpr unsigned kLockWaitSeconds = 60;
 
-std::uint64_t Checksum(const char* data, std::size_t length) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (std::size_t i = 0; i < length; ++i) {
-    hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+std::uint64_t Word(const char* at, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    value |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
   }
-  return hash;
+  return value;
 }
 
 void PutNumber(std::string& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  char digits[8];
+  for (int i = 0; i < bytes; ++i) digits[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  out.append(digits, static_cast<std::size_t>(bytes));
 }
 
-void PutText(std::string& out, const std::string& text) {
+void PutText(std::string& out, std::string_view text) {
   PutNumber(out, text.size(), 4);
-  out += text;
+  out.append(text.data(), text.size());
 }
 
-}  // namespace
+void PutIdentity(std::string& out, const platform::FileIdentity& identity) {
+  PutNumber(out, identity.size, 8);
+  PutNumber(out, static_cast<std::uint64_t>(identity.modified_ns), 8);
+  PutNumber(out, static_cast<std::uint64_t>(identity.changed_ns), 8);
+  PutNumber(out, identity.inode, 8);
+  PutNumber(out, identity.device, 8);
+}
 
-// Where the bytes of a cache file go: appended to a string, or only counted and summed, to
-// tell whether the file would change.
-class CacheSink {
- public:
-  explicit CacheSink(std::string* out) : out_(out) {}
-  void Put(const char* data, std::size_t length) {
-    if (out_ != nullptr) out_->append(data, length);
-    std::uint64_t hash = hash_;
-    for (std::size_t i = 0; i < length; ++i) {
-      hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
-    }
-    hash_ = hash;
-    size_ += length;
-  }
-  void Number(std::uint64_t value, int bytes) {
-    char digits[8];
-    for (int i = 0; i < bytes; ++i) digits[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    Put(digits, static_cast<std::size_t>(bytes));
-  }
-  void Text(const std::string& text) {
-    Number(text.size(), 4);
-    Put(text.data(), text.size());
-  }
-  std::uint64_t hash() const { return hash_; }
-  std::size_t size() const { return size_; }
+bool SameIdentity(const char* at, const platform::FileIdentity& identity) {
+  return Word(at, 8) == identity.size &&
+         Word(at + 8, 8) == static_cast<std::uint64_t>(identity.modified_ns) &&
+         Word(at + 16, 8) == static_cast<std::uint64_t>(identity.changed_ns) &&
+         Word(at + 24, 8) == identity.inode && Word(at + 32, 8) == identity.device;
+}
 
- private:
-  std::string* out_;
-  std::uint64_t hash_ = 14695981039346656037ull;  // FNV-1a, as Checksum
-  std::size_t size_ = 0;
-};
-
-namespace {
-
+// Bounds-checked reading of the file's bytes.
 class Cursor {
  public:
   Cursor(const char* at, const char* end) : at_(at), end_(end) {}
   bool Number(std::uint64_t& value, int bytes) {
     if (end_ - at_ < bytes) return false;
-    value = 0;
-    for (int i = 0; i < bytes; ++i) {
-      value |= static_cast<std::uint64_t>(static_cast<unsigned char>(at_[i])) << (8 * i);
-    }
+    value = Word(at_, bytes);
     at_ += bytes;
     return true;
   }
-  bool Text(std::string& text, std::uint64_t limit) {
+  bool Text(std::string_view& text, std::uint64_t limit) {
     std::uint64_t length;
     if (!Number(length, 4) || length > limit || static_cast<std::uint64_t>(end_ - at_) < length) {
       return false;
     }
-    text.assign(at_, static_cast<std::size_t>(length));
+    text = std::string_view(at_, static_cast<std::size_t>(length));
     at_ += length;
     return true;
   }
+  bool Skip(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - at_) < bytes) return false;
+    at_ += bytes;
+    return true;
+  }
+  const char* at() const { return at_; }
+  std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
   bool AtEnd() const { return at_ == end_; }
 
  private:
   const char* at_;
   const char* end_;
 };
+
+// An entry's members, as checked when the file was read.
+bool NextMember(Cursor& in, CachedMemberView& member) {
+  std::uint64_t found;
+  if (!in.Text(member.name, kMaxText) || !in.Number(found, 1) || found > 1 ||
+      !in.Text(member.bytes, kCachedMemberCap)) {
+    return false;
+  }
+  member.found = found == 1;
+  return true;
+}
+
+std::uint32_t NameHash(std::uint32_t group, std::string_view name) {
+  std::uint32_t hash = 2166136261u ^ (group * 0x9E3779B1u);  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
 
 // As the start directory is written: no separator at the end but the root's own.
 std::string DirectoryOf(const std::string& path) {
@@ -110,33 +121,37 @@ std::string DirectoryOf(const std::string& path) {
   return dir;
 }
 
-void PutArchive(CacheSink& out, const std::string& path, const CachedArchive& archive) {
-  out.Text(path);
-  out.Number(archive.identity.size, 8);
-  out.Number(static_cast<std::uint64_t>(archive.identity.modified_ns), 8);
-  out.Number(static_cast<std::uint64_t>(archive.identity.changed_ns), 8);
-  out.Number(archive.identity.inode, 8);
-  out.Number(archive.identity.device, 8);
-  out.Text(archive.recipe != nullptr ? *archive.recipe : std::string());
-  out.Number(archive.members.size(), 4);
-  for (const CachedMember& member : archive.members) {
-    out.Text(member.name);
-    out.Number(member.found ? 1 : 0, 1);
-    out.Text(member.bytes);
-  }
-}
-
 }  // namespace
 
-const CachedMember* CachedArchive::Member(const std::string& name) const {
-  for (const CachedMember& member : members) {
-    if (member.name == name) return &member;
+// A word at a time: a change of any one word changes the sum, as every step is one-to-one.
+std::uint64_t CacheFileChecksum(const char* data, std::size_t length) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 29;
   }
-  return nullptr;
+  std::uint64_t tail = Word(data + i, static_cast<int>(length - i));
+  hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return hash ^ (hash >> 32);
+}
+
+std::optional<CachedMemberView> CachedArchive::Member(const std::string& name) const {
+  Cursor in(kept, kept + kept_length);
+  CachedMemberView view;
+  for (std::uint32_t i = 0; i < kept_count && NextMember(in, view); ++i) {
+    if (view.name == name) return view;
+  }
+  for (const CachedMember& member : members) {
+    if (member.name == name) return CachedMemberView{member.name, member.found, member.bytes};
+  }
+  return std::nullopt;
 }
 
 void CachedArchive::Remember(const std::string& name, bool found, std::string bytes) {
-  if (bytes.size() > kCachedMemberCap || members.size() >= kMaxMembers) {
+  if (bytes.size() > kCachedMemberCap || member_count() >= kMaxMembers) {
     spoiled = true;
     return;
   }
@@ -152,63 +167,96 @@ std::string ExtractionRecipe(const std::string& unpacker, const std::string& ext
   return recipe;
 }
 
-DescriptionCache::LoadResult DescriptionCache::Parse(const std::string& bytes) {
-  archives_.clear();
-  std::string recipe;
-  if (bytes.size() < kMagicLength + 4 + 8 ||
-      std::memcmp(bytes.data(), kMagic, kMagicLength) != 0) {
+void DescriptionCache::Clear() {
+  bytes_.clear();
+  groups_.clear();
+  slots_.clear();
+  table_.clear();
+  live_.clear();
+  last_group_ = kNone;
+  current_slot_ = kNone;
+  changed_ = false;
+}
+
+DescriptionCache::LoadResult DescriptionCache::Parse(std::string bytes) {
+  Clear();
+  if (bytes.size() < kMagicLength + 4 + 8 || std::memcmp(bytes.data(), kMagic, kMagicLength) != 0) {
     return LoadResult::kDamaged;
   }
-  Cursor head(bytes.data() + kMagicLength, bytes.data() + bytes.size());
-  std::uint64_t version = 0;
-  head.Number(version, 4);
-  if (version != kVersion) return LoadResult::kOtherVersion;
+  if (Word(bytes.data() + kMagicLength, 4) != kVersion) return LoadResult::kOtherVersion;
+  std::size_t body = bytes.size() - 8;
+  if (Word(bytes.data() + body, 8) != CacheFileChecksum(bytes.data(), body)) {
+    return LoadResult::kDamaged;
+  }
+  bytes_ = std::move(bytes);
+  LoadResult result = ParseGroups();
+  if (result != LoadResult::kLoaded) Clear();
+  return result;
+}
 
-  const char* body_end = bytes.data() + bytes.size() - 8;
-  Cursor sum(body_end, bytes.data() + bytes.size());
-  std::uint64_t stored = 0;
-  sum.Number(stored, 8);
-  if (stored != Checksum(bytes.data(), bytes.size() - 8)) return LoadResult::kDamaged;
-
-  Cursor in(bytes.data() + kMagicLength + 4, body_end);
-  std::uint64_t count;
-  if (!in.Number(count, 4)) return LoadResult::kDamaged;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    std::string path;
-    CachedArchive archive;
-    std::uint64_t modified, changed, members;
-    if (!in.Text(path, kMaxText) || !in.Number(archive.identity.size, 8) ||
-        !in.Number(modified, 8) || !in.Number(changed, 8) ||
-        !in.Number(archive.identity.inode, 8) || !in.Number(archive.identity.device, 8) ||
-        !in.Text(recipe, kMaxText) || !in.Number(members, 4) || members > kMaxMembers) {
-      archives_.clear();
+DescriptionCache::LoadResult DescriptionCache::ParseGroups() {
+  Cursor in(bytes_.data() + kMagicLength + 4, bytes_.data() + bytes_.size() - 8);
+  std::uint64_t group_count;
+  if (!in.Number(group_count, 4) || group_count > in.left() / kGroupLeast) {
+    return LoadResult::kDamaged;
+  }
+  groups_.reserve(static_cast<std::size_t>(group_count));
+  for (std::uint64_t g = 0; g < group_count; ++g) {
+    Group group;
+    group.begin = in.at();
+    std::string_view dir;
+    std::uint64_t recipes, entries;
+    if (!in.Text(dir, kMaxText) || !in.Number(recipes, 4) || recipes > kMaxRecipes) {
       return LoadResult::kDamaged;
     }
-    archive.recipe = &*recipes_.insert(recipe).first;
-    archive.identity.modified_ns = static_cast<std::int64_t>(modified);
-    archive.identity.changed_ns = static_cast<std::int64_t>(changed);
-    for (std::uint64_t m = 0; m < members; ++m) {
-      CachedMember member;
-      std::uint64_t found;
-      if (!in.Text(member.name, kMaxText) || !in.Number(found, 1) || found > 1 ||
-          !in.Text(member.bytes, kCachedMemberCap)) {
-        archives_.clear();
+    group.dir.assign(dir.data(), dir.size());
+    if (FindGroup(dir) != kNone) return LoadResult::kDamaged;
+    for (std::uint64_t r = 0; r < recipes; ++r) {
+      std::string_view recipe;
+      if (!in.Text(recipe, kMaxText)) return LoadResult::kDamaged;
+      group.recipes.push_back(recipe);
+    }
+    if (!in.Number(entries, 4) || entries == 0 || entries > in.left() / kEntryLeast) {
+      return LoadResult::kDamaged;
+    }
+    slots_.reserve(slots_.size() + static_cast<std::size_t>(entries));
+    for (std::uint64_t e = 0; e < entries; ++e) {
+      Slot slot;
+      slot.at = in.at();
+      slot.group = static_cast<std::uint32_t>(g);
+      std::string_view name;
+      std::uint64_t recipe, members;
+      if (!in.Text(name, kMaxText) || !in.Skip(kIdentityBytes) || !in.Number(recipe, 4) ||
+          recipe >= recipes || !in.Number(members, 4) || members == 0 || members > kMaxMembers) {
         return LoadResult::kDamaged;
       }
-      member.found = found == 1;
-      archive.members.push_back(std::move(member));
+      CachedMemberView member;
+      for (std::uint64_t m = 0; m < members; ++m) {
+        if (!NextMember(in, member)) return LoadResult::kDamaged;
+      }
+      slot.length = static_cast<std::uint32_t>(in.at() - slot.at);
+      slot.hash = NameHash(slot.group, name);
+      slots_.push_back(slot);
     }
-    archives_[path] = std::move(archive);
+    group.end = in.at();
+    groups_.push_back(std::move(group));
   }
-  if (!in.AtEnd()) {
-    archives_.clear();
-    return LoadResult::kDamaged;
+  if (!in.AtEnd()) return LoadResult::kDamaged;
+  // One pass over the names into the table; a name twice in a directory is no file of ours.
+  std::size_t places = 64;
+  while (places < 2 * slots_.size()) places *= 2;
+  table_.assign(places, 0);
+  for (std::uint32_t s = 0; s < slots_.size(); ++s) {
+    if (Find(slots_[s].group, NameOf(slots_[s]), slots_[s].hash) != kNone) {
+      return LoadResult::kDamaged;
+    }
+    Index(s);
   }
   return LoadResult::kLoaded;
 }
 
 DescriptionCache::LoadResult DescriptionCache::Load(const std::string& path, std::string& why) {
-  archives_.clear();
+  Clear();
   loaded_ = false;
   platform::FileIdentity before;
   bool identified = platform::GetFileIdentity(path, before);
@@ -223,13 +271,10 @@ DescriptionCache::LoadResult DescriptionCache::Load(const std::string& path, std
     case platform::KeptFileRead::kRead:
       break;
   }
-  LoadResult result = Parse(bytes);
+  LoadResult result = Parse(std::move(bytes));
   if (result == LoadResult::kLoaded && identified) {
     loaded_ = true;
     loaded_identity_ = before;
-    loaded_size_ = bytes.size();
-    Cursor sum(bytes.data() + bytes.size() - 8, bytes.data() + bytes.size());
-    sum.Number(loaded_sum_, 8);
   }
   return result;
 }
@@ -239,34 +284,255 @@ DescriptionCache::LoadResult DescriptionCache::Load(const std::string& path) {
   return Load(path, why);
 }
 
-CachedArchive& DescriptionCache::Open(const std::string& archive_path,
-                                      const platform::FileIdentity& identity,
-                                      const std::string& recipe) {
-  CachedArchive& archive = archives_[archive_path];
-  if (!(archive.identity == identity) || archive.recipe == nullptr || *archive.recipe != recipe) {
-    archive = CachedArchive();
-    archive.identity = identity;
-    archive.recipe = &*recipes_.insert(recipe).first;
+std::uint32_t DescriptionCache::FindGroup(std::string_view dir) const {
+  if (last_group_ != kNone && groups_[last_group_].dir == dir) return last_group_;
+  for (std::uint32_t g = 0; g < groups_.size(); ++g) {
+    if (groups_[g].dir == dir) return last_group_ = g;
   }
+  return kNone;
+}
+
+std::string_view DescriptionCache::NameOf(const Slot& slot) const {
+  if (slot.at == nullptr) return live_[slot.live].name;
+  return std::string_view(slot.at + 4, static_cast<std::size_t>(Word(slot.at, 4)));
+}
+
+std::uint32_t DescriptionCache::Find(std::uint32_t group, std::string_view name,
+                                     std::uint32_t hash) const {
+  if (table_.empty()) return kNone;
+  std::size_t mask = table_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    std::uint32_t held = table_[at];
+    if (held == 0) return kNone;
+    const Slot& slot = slots_[held - 1];
+    if (slot.hash == hash && slot.group == group && NameOf(slot) == name) return held - 1;
+  }
+}
+
+void DescriptionCache::Index(std::uint32_t slot) {
+  if (table_.size() < 2 * slots_.size() || table_.empty()) {
+    std::size_t places = table_.empty() ? 64 : table_.size() * 2;
+    while (places < 2 * slots_.size()) places *= 2;
+    table_.assign(places, 0);
+    for (std::uint32_t s = 0; s < slot; ++s) Index(s);
+  }
+  std::size_t mask = table_.size() - 1;
+  std::size_t at = slots_[slot].hash & mask;
+  while (table_[at] != 0) at = (at + 1) & mask;
+  table_[at] = slot + 1;
+}
+
+bool DescriptionCache::StoredFits(const Slot& slot, const platform::FileIdentity& identity,
+                                  const std::string& recipe) const {
+  const char* at = slot.at + 4 + Word(slot.at, 4);
+  std::uint64_t number = Word(at + kIdentityBytes, 4);
+  return SameIdentity(at, identity) && groups_[slot.group].recipes[number] == recipe;
+}
+
+const std::string* DescriptionCache::RecipeCopy(const std::string& recipe) {
+  if (last_recipe_ == nullptr || *last_recipe_ != recipe) {
+    last_recipe_ = &*recipes_.insert(recipe).first;
+  }
+  return last_recipe_;
+}
+
+CachedArchive& DescriptionCache::Fresh(std::uint32_t s, const platform::FileIdentity& identity,
+                                       const std::string& recipe) {
+  Slot& slot = slots_[s];
+  if (slot.live == kNone) {
+    slot.live = static_cast<std::uint32_t>(live_.size());
+    live_.push_back(Live{std::string(NameOf(slot)), CachedArchive()});
+  }
+  CachedArchive& archive = live_[slot.live].archive;
+  archive = CachedArchive();
+  archive.identity = identity;
+  archive.recipe = RecipeCopy(recipe);
   archive.seen = true;
+  changed_ = true;
+  groups_[slot.group].touched = true;
   return archive;
 }
 
-bool DescriptionCache::Knows(const std::string& archive_path, const std::string& recipe) const {
-  auto found = archives_.find(archive_path);
-  return found != archives_.end() && found->second.recipe != nullptr &&
-         *found->second.recipe == recipe && !found->second.members.empty();
+void DescriptionCache::Commit() {
+  if (current_slot_ == kNone) return;
+  Slot& slot = slots_[current_slot_];
+  current_slot_ = kNone;
+  if (!current_.spoiled && current_.members.empty()) return;
+  slot.live = static_cast<std::uint32_t>(live_.size());
+  live_.push_back(Live{std::string(NameOf(slot)), std::move(current_)});
+  changed_ = true;
+  groups_[slot.group].touched = true;
+}
+
+CachedArchive& DescriptionCache::Open(const std::string& dir, const std::string& name,
+                                      const platform::FileIdentity& identity,
+                                      const std::string& recipe) {
+  Commit();
+  std::uint32_t group = FindGroup(dir);
+  if (group == kNone) {
+    group = last_group_ = static_cast<std::uint32_t>(groups_.size());
+    groups_.emplace_back();
+    groups_.back().dir = dir;
+  }
+  std::uint32_t hash = NameHash(group, name);
+  std::uint32_t s = Find(group, name, hash);
+  if (s == kNone) {
+    s = static_cast<std::uint32_t>(slots_.size());
+    Slot slot;
+    slot.group = group;
+    slot.hash = hash;
+    slot.live = static_cast<std::uint32_t>(live_.size());
+    live_.push_back(Live{name, CachedArchive()});
+    slots_.push_back(slot);
+    Index(s);
+  }
+  Slot& slot = slots_[s];
+  slot.seen = true;
+  if (slot.live != kNone) {
+    CachedArchive& archive = live_[slot.live].archive;
+    if (!(archive.identity == identity) || archive.recipe == nullptr || *archive.recipe != recipe) {
+      return Fresh(s, identity, recipe);
+    }
+    archive.seen = true;
+    return archive;
+  }
+  if (!StoredFits(slot, identity, recipe)) return Fresh(s, identity, recipe);
+  const char* members = slot.at + 4 + Word(slot.at, 4) + kIdentityBytes + 4;
+  current_ = CachedArchive();
+  current_.identity = identity;
+  current_.recipe = RecipeCopy(recipe);
+  current_.kept_count = static_cast<std::uint32_t>(Word(members, 4));
+  current_.kept = members + 4;
+  current_.kept_length = static_cast<std::size_t>(slot.at + slot.length - current_.kept);
+  current_.seen = true;
+  current_slot_ = s;
+  return current_;
+}
+
+CachedArchive& DescriptionCache::Open(const std::string& archive_path,
+                                      const platform::FileIdentity& identity,
+                                      const std::string& recipe) {
+  return Open(DirectoryOf(archive_path), archive_path.substr(LastPathComponent(archive_path)),
+              identity, recipe);
+}
+
+bool DescriptionCache::Knows(const std::string& dir, const std::string& name,
+                             const std::string& recipe) const {
+  std::uint32_t group = FindGroup(dir);
+  if (group == kNone) return false;
+  std::uint32_t s = Find(group, name, NameHash(group, name));
+  if (s == kNone) return false;
+  const Slot& slot = slots_[s];
+  if (slot.live != kNone) {
+    const CachedArchive& archive = live_[slot.live].archive;
+    return archive.recipe != nullptr && *archive.recipe == recipe && !archive.empty();
+  }
+  const char* at = slot.at + 4 + Word(slot.at, 4) + kIdentityBytes;
+  return groups_[group].recipes[Word(at, 4)] == recipe;
+}
+
+// Whether the file would change: an entry made or changed, an archive of the area gone, or
+// another area's directory gone.
+bool DescriptionCache::Changed(const std::string& start_dir) const {
+  if (changed_) return true;
+  std::uint32_t own = FindGroup(start_dir);
+  for (const Slot& slot : slots_) {
+    if (slot.group == own && !slot.seen) return true;
+  }
+  for (std::uint32_t g = 0; g < groups_.size(); ++g) {
+    if (g != own && !platform::IsDirectory(groups_[g].dir)) return true;
+  }
+  return false;
+}
+
+// The group's entries that stay: of the area, those seen in this run; of another area, all.
+// One that nothing changed is copied as the file held it.
+void DescriptionCache::PutGroup(std::uint32_t g, bool own, std::string& out,
+                                std::uint32_t& groups) const {
+  const Group& group = groups_[g];
+  if (!own && !group.touched && group.begin != nullptr) {
+    out.append(group.begin, static_cast<std::size_t>(group.end - group.begin));
+    ++groups;
+    return;
+  }
+  std::vector<std::string_view> recipes = group.recipes;
+  std::vector<std::uint32_t> kept;
+  std::vector<std::uint32_t> recipe_of;
+  for (std::uint32_t s = 0; s < slots_.size(); ++s) {
+    const Slot& slot = slots_[s];
+    if (slot.group != g || (own && !slot.seen)) continue;
+    std::uint32_t number = 0;
+    if (slot.live != kNone) {
+      const CachedArchive& archive = live_[slot.live].archive;
+      if (archive.spoiled || archive.empty() || archive.recipe == nullptr) continue;
+      while (number < recipes.size() && recipes[number] != *archive.recipe) ++number;
+      if (number == recipes.size()) recipes.push_back(*archive.recipe);
+    }
+    kept.push_back(s);
+    recipe_of.push_back(number);
+  }
+  if (kept.empty()) return;
+  PutText(out, group.dir);
+  PutNumber(out, recipes.size(), 4);
+  for (std::string_view recipe : recipes) PutText(out, recipe);
+  PutNumber(out, kept.size(), 4);
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const Slot& slot = slots_[kept[k]];
+    if (slot.live == kNone) {
+      out.append(slot.at, slot.length);
+      continue;
+    }
+    const CachedArchive& archive = live_[slot.live].archive;
+    PutText(out, NameOf(slot));
+    PutIdentity(out, archive.identity);
+    PutNumber(out, recipe_of[k], 4);
+    PutNumber(out, archive.member_count(), 4);
+    out.append(archive.kept, archive.kept_length);
+    for (const CachedMember& member : archive.members) {
+      PutText(out, member.name);
+      PutNumber(out, member.found ? 1 : 0, 1);
+      PutText(out, member.bytes);
+    }
+  }
+  ++groups;
+}
+
+std::string DescriptionCache::SerializeOver(const DescriptionCache* on_disk,
+                                            const std::string& start_dir) const {
+  // Other areas' entries from the file as it is now; what this run read at its start, when
+  // the file cannot be read any more. A vanished area's entries go; those of an existing one
+  // stay until its own run.
+  const DescriptionCache& others = on_disk != nullptr ? *on_disk : *this;
+  std::string out;
+  out.reserve(others.bytes_.size() + (on_disk != nullptr ? bytes_.size() : 0));
+  out.append(kMagic, kMagicLength);
+  PutNumber(out, kVersion, 4);
+  PutNumber(out, 0, 4);
+  std::uint32_t groups = 0;
+  for (std::uint32_t g = 0; g < others.groups_.size(); ++g) {
+    const std::string& dir = others.groups_[g].dir;
+    if (dir != start_dir && platform::IsDirectory(dir)) others.PutGroup(g, false, out, groups);
+  }
+  std::uint32_t own = FindGroup(start_dir);
+  if (own != kNone) PutGroup(own, true, out, groups);
+  std::string count;
+  PutNumber(count, groups, 4);
+  out.replace(kMagicLength + 4, 4, count);
+  PutNumber(out, CacheFileChecksum(out.data(), out.size()), 8);
+  return out;
 }
 
 std::string DescriptionCache::Serialize(const std::string& cache_path,
-                                        const std::string& start_dir) const {
+                                        const std::string& start_dir) {
+  Commit();
   DescriptionCache now;
   bool read = now.Load(cache_path) == LoadResult::kLoaded;
   return SerializeOver(read ? &now : nullptr, start_dir);
 }
 
 bool DescriptionCache::Write(const std::string& cache_path, const std::string& start_dir,
-                             std::string& why) const {
+                             std::string& why) {
+  Commit();
   why.clear();
   // Held from the reading of what other runs wrote to the rename: the write of another area's
   // run in between would be lost.
@@ -279,9 +545,7 @@ bool DescriptionCache::Write(const std::string& cache_path, const std::string& s
   // run holds, and the file need not be read again, nor written when nothing changed.
   platform::FileIdentity identity;
   if (loaded_ && platform::GetFileIdentity(cache_path, identity) && identity == loaded_identity_) {
-    CacheSink summed(nullptr);
-    SerializeOver(nullptr, start_dir, summed);
-    if (summed.size() + 8 == loaded_size_ && summed.hash() == loaded_sum_) return true;
+    if (!Changed(start_dir)) return true;
     return lock.Replace(SerializeOver(nullptr, start_dir));
   }
   DescriptionCache now;
@@ -291,86 +555,6 @@ bool DescriptionCache::Write(const std::string& cache_path, const std::string& s
   why.clear();
   std::string bytes = SerializeOver(on_disk == LoadResult::kLoaded ? &now : nullptr, start_dir);
   return lock.Replace(bytes);
-}
-
-std::string DescriptionCache::SerializeOver(const DescriptionCache* on_disk,
-                                            const std::string& start_dir) const {
-  std::string out;
-  CacheSink sink(&out);
-  SerializeOver(on_disk, start_dir, sink);
-  PutNumber(out, sink.hash(), 8);
-  return out;
-}
-
-void DescriptionCache::SerializeOver(const DescriptionCache* on_disk, const std::string& start_dir,
-                                     CacheSink& out) const {
-  // Other areas' entries from the file as it is now; what this run read at its start, when
-  // the file cannot be read any more. The two maps are walked side by side in the order of
-  // their paths: other areas' entries and this area's are never the same path.
-  const std::map<std::string, CachedArchive>& others =
-      on_disk != nullptr ? on_disk->archives_ : archives_;
-  std::map<std::string, bool> directory_exists;
-  auto other_kept = [&](const std::string& path) {
-    std::string dir = DirectoryOf(path);
-    if (dir == start_dir) return false;
-    auto known = directory_exists.find(dir);
-    if (known == directory_exists.end()) {
-      known = directory_exists.emplace(dir, platform::IsDirectory(dir)).first;
-    }
-    // A vanished area's entries go; those of an existing one stay until its own run.
-    return known->second;
-  };
-  auto own_kept = [&](const std::string& path, const CachedArchive& archive) {
-    return archive.seen && !archive.spoiled && !archive.members.empty() &&
-           DirectoryOf(path) == start_dir;
-  };
-
-  // The count goes before the entries: a first walk counts them, a second writes them.
-  std::uint64_t count = 0;
-  bool counting = true;
-  auto put = [&](const std::string& path, const CachedArchive& archive) {
-    if (counting) {
-      ++count;
-    } else {
-      PutArchive(out, path, archive);
-    }
-  };
-  auto walk = [&] {
-    if (&others == &archives_) {
-      for (const auto& [path, archive] : archives_) {
-        if (own_kept(path, archive) || other_kept(path)) put(path, archive);
-      }
-    } else {
-      auto other = others.begin();
-      auto own = archives_.begin();
-      while (other != others.end() || own != archives_.end()) {
-        int order = other == others.end()  ? 1
-                    : own == archives_.end() ? -1
-                                             : other->first.compare(own->first);
-        if (order < 0) {
-          if (other_kept(other->first)) put(other->first, other->second);
-          ++other;
-        } else if (order > 0) {
-          if (own_kept(own->first, own->second)) put(own->first, own->second);
-          ++own;
-        } else {
-          if (own_kept(own->first, own->second)) {
-            put(own->first, own->second);
-          } else if (other_kept(other->first)) {
-            put(other->first, other->second);
-          }
-          ++other;
-          ++own;
-        }
-      }
-    }
-  };
-  walk();
-  out.Put(kMagic, kMagicLength);
-  out.Number(kVersion, 4);
-  out.Number(count, 4);
-  counting = false;
-  walk();
 }
 
 }  // namespace lomarix

@@ -115,10 +115,11 @@ void WalkMembers(const ArchiveWalk& walk, const std::vector<std::string>& member
     const std::string& member = members[read.next];
     const FormatEntry* member_format = MemberFormat(*walk.formats, member);
     // An unchanged archive gives what it gave last time, read from the same bytes.
-    if (const CachedMember* known = record != nullptr ? record->Member(member) : nullptr) {
+    if (std::optional<CachedMemberView> known =
+            record != nullptr ? record->Member(member) : std::nullopt) {
       if (!known->found) continue;
-      std::size_t used =
-          ReadDescriptionBytes(text, settings.terminators, known->bytes, member_format, page);
+      std::size_t used = ReadDescriptionBytes(text, settings.terminators,
+                                              std::string(known->bytes), member_format, page);
       if (described(member, used)) return;
       continue;
     }

@@ -4,6 +4,7 @@
 # FIFO at the cache path does not stop the run. Each refusal is named on the console, and the
 # list is the one a run without the cache writes.
 source "$(dirname "$0")/../lib.sh" "$@"
+HERE=$(dirname "$0")
 need_tool zip python3
 [ "$(id -u)" = 0 ] || { echo "SKIP: the cases need files of another user (root only)"; rm -rf "$WORK"; exit 77; }
 
@@ -17,13 +18,10 @@ forge() {
   python3 - "$1" <<'PY'
 import sys
 path = sys.argv[1]
-data = bytearray(open(path, 'rb').read())
-body = bytes(data[:-8]).replace(b'Genuine text', b'Forged! text')
-h = 14695981039346656037
-for b in body:
-    h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
-open(path, 'wb').write(body + h.to_bytes(8, 'little'))
+data = open(path, 'rb').read()
+open(path, 'wb').write(data.replace(b'Genuine text', b'Forged! text'))
 PY
+  python3 "$HERE/cache_file.py" resum "$1"
 }
 
 C=$WORK/c

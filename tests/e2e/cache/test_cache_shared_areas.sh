@@ -20,20 +20,7 @@ write_basic_config "ARCHIVE=ARJ" "UNPACKER=$WORK/7z.sh" "EXTRACT=e -y -ssc-" "DI
   "EXCEPTFILE=FILES.*"
 
 # What other areas left: 20,000 entries of an area that still exists.
-python3 - "$CACHE" "$WORK/big" <<'PY'
-import sys
-path, area = sys.argv[1:]
-def text(b): return len(b).to_bytes(4, 'little') + b
-def num(v, n): return v.to_bytes(n, 'little')
-out = bytearray(b'Lomarix description cache\n' + num(1, 4) + num(20000, 4))
-for i in range(20000):
-    out += text(f'{area}/F{i:05d}.ARJ'.encode()) + num(i, 8) * 5 + text(b'recipe') + num(1, 4)
-    out += text(b'file_id.diz') + num(1, 1) + text(b'x' * 1000)
-h = 14695981039346656037
-for b in out:
-    h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
-open(path, 'wb').write(bytes(out) + num(h, 8))
-PY
+python3 "$(dirname "$0")/cache_file.py" make "$CACHE" "$WORK/big" 20000
 
 add_archive() {  # AREA NAME
   printf 'Description of %s\r\n' "$1/$2" >"$WORK/src/file_id.diz"
@@ -49,12 +36,13 @@ for round in 1 2 3; do
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || fail "round $round: a run ended with $?"; done
+  python3 "$(dirname "$0")/cache_file.py" entries "$CACHE" >"$WORK/entries"
   for area in a1 a2 a3 a4; do
     for r in $(seq 1 $round); do
-      grep -qaF "$WORK/$area/R$r.ARJ" "$CACHE" || fail "round $round: the entry of $area/R$r.ARJ is lost"
+      grep -qxF "$WORK/$area/R$r.ARJ" "$WORK/entries" || fail "round $round: the entry of $area/R$r.ARJ is lost"
     done
   done
-  grep -qaF "$WORK/big/F19999.ARJ" "$CACHE" || fail "round $round: the other area's entries are lost"
+  grep -qxF "$WORK/big/F19999.ARJ" "$WORK/entries" || fail "round $round: the other area's entries are lost"
 done
 [ -z "$(ls -A "$WORK/cache" | grep -v '^dizcache$')" ] || fail "left beside the cache: $(ls -A "$WORK/cache")"
 finish

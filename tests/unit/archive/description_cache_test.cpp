@@ -45,10 +45,10 @@ TEST(DescriptionCacheTest, WhatIsWrittenReadsBackAsItWas) {
   ASSERT_EQ(DescriptionCache::LoadResult::kLoaded, cache.Parse(bytes));
   EXPECT_EQ(2u, cache.size());
   CachedArchive& b = cache.Open(dir + kSep + "B.ZIP", Identity(20, 2000), kRecipe);
-  ASSERT_EQ(2u, b.members.size());
+  ASSERT_EQ(2u, b.member_count());
   EXPECT_FALSE(b.Member("file_id.diz")->found);
   EXPECT_EQ("Other\r\n", b.Member("desc.sdi")->bytes);
-  EXPECT_EQ(nullptr, b.Member("DESC.SDI"));
+  EXPECT_FALSE(b.Member("DESC.SDI"));
   CachedArchive& a = cache.Open(dir + kSep + "A.ZIP", Identity(10, 1000), kRecipe);
   EXPECT_EQ(std::string("Game\r\n\0\x1a", 8), a.Member("file_id.diz")->bytes);
   // Written again, the same bytes: nothing is lost or added on the way.
@@ -71,10 +71,13 @@ TEST(DescriptionCacheTest, ACutOrChangedFileIsNeverTrusted) {
     EXPECT_NE(DescriptionCache::LoadResult::kLoaded, cache.Parse(changed)) << "byte " << at;
     EXPECT_EQ(0u, cache.size());
   }
-  std::string other_version = bytes;
-  other_version[26] = 2;  // the version follows the 26-byte heading
-  DescriptionCache cache;
-  EXPECT_EQ(DescriptionCache::LoadResult::kOtherVersion, cache.Parse(other_version));
+  // The version follows the 26-byte heading: the layout before this one, and one to come.
+  for (char version : {1, 3}) {
+    std::string other_version = bytes;
+    other_version[26] = version;
+    DescriptionCache cache;
+    EXPECT_EQ(DescriptionCache::LoadResult::kOtherVersion, cache.Parse(other_version));
+  }
 }
 
 TEST(DescriptionCacheTest, AnEntryHoldsOnlyForTheSameArchiveAndRecipe) {
@@ -103,7 +106,7 @@ TEST(DescriptionCacheTest, AnEntryHoldsOnlyForTheSameArchiveAndRecipe) {
     DescriptionCache cache;
     cache.Open("/area/A.ZIP", Identity(10, 1000), kRecipe).Remember("file_id.diz", true, "x");
     CachedArchive& again = cache.Open("/area/A.ZIP", c.identity, c.recipe);
-    EXPECT_EQ(c.kept, again.Member("file_id.diz") != nullptr);
+    EXPECT_EQ(c.kept, again.Member("file_id.diz").has_value());
   }
 }
 
@@ -142,9 +145,9 @@ TEST(DescriptionCacheTest, WhatIsKeptStaysBounded) {
             written.Parse(cache.Serialize(cache_path, here)));
   // Seen in this run, or of another area that still exists; the rest is gone.
   EXPECT_EQ(3u, written.size());
-  EXPECT_NE(nullptr, written.Open(here + kSep + "KEPT.ZIP", Identity(1, 1), kRecipe).Member("file_id.diz"));
-  EXPECT_NE(nullptr, written.Open(here + kSep + "NEW.ZIP", Identity(2, 2), kRecipe).Member("file_id.diz"));
-  EXPECT_NE(nullptr, written.Open(other + kSep + "X.ZIP", Identity(1, 1), kRecipe).Member("file_id.diz"));
+  EXPECT_TRUE(written.Open(here + kSep + "KEPT.ZIP", Identity(1, 1), kRecipe).Member("file_id.diz").has_value());
+  EXPECT_TRUE(written.Open(here + kSep + "NEW.ZIP", Identity(2, 2), kRecipe).Member("file_id.diz").has_value());
+  EXPECT_TRUE(written.Open(other + kSep + "X.ZIP", Identity(1, 1), kRecipe).Member("file_id.diz").has_value());
 }
 
 }  // namespace
