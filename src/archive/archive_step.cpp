@@ -102,10 +102,15 @@ void ArchiveStep::Ahead(const std::string& name) {
   if (format == kNoFormat) return;
   const FormatEntry& entry = formats_.entries[format];
   if (entry.kind != FormatKind::kArchive) return;
+  // Without the archive's identity: the list's turn takes it anyway, and an entry that no
+  // longer fits it (the archive changed) is read then, in the list's own thread.
+  std::uint32_t found = DescriptionCache::kNoEntry;
+  if (cache_) {
+    found = cache_->Find(start_dir_, name);
+    found_ahead_.emplace_back(name, found);
+  }
   if (!IsAbsolutePath(entry.unpacker)) return;
-  // Without a lookup of the archive: the list's turn looks it up anyway, and an entry that
-  // no longer fits it (the archive changed) is read then, in the list's own thread.
-  if (cache_ && cache_->Knows(start_dir_, name, RecipeOf(format))) return;
+  if (cache_ && cache_->Knows(found, RecipeOf(format))) return;
   workers_->Submit(name, format);
 }
 
@@ -135,7 +140,15 @@ ArchiveOutcome ArchiveStep::Read(const std::string& name, DescriptionBuffer& tex
   platform::FileIdentity identity;
   CachedArchive* cached = nullptr;
   if (cache_ && area_ != nullptr && area_->Identity(name, identity)) {
-    cached = &cache_->Open(start_dir_, name, identity, RecipeOf(format));
+    // The list reads a part of the names that Ahead saw, in the same order.
+    std::uint32_t found = DescriptionCache::kNoEntry;
+    for (auto at = found_ahead_.begin(); at != found_ahead_.end(); ++at) {
+      if (at->first != name) continue;
+      found = at->second;
+      found_ahead_.erase(found_ahead_.begin(), at + 1);
+      break;
+    }
+    cached = &cache_->Open(found, start_dir_, name, identity, RecipeOf(format));
   }
   // What a worker already read of this archive, when one did. When the archive changed since
   // (an upload completed, a replacement renamed in), that is not what the cache keeps under

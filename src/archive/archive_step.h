@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/member_walk.h"
@@ -62,6 +65,8 @@ class ArchiveStep {
   std::unique_ptr<DescriptionCache> cache_;
   std::unique_ptr<ArchiveWorkers> workers_;
   std::vector<std::string> recipes_;  // by format; "" when not made yet
+  // Where the cache holds the archives that Ahead looked up, in the scan's order, for Read.
+  std::deque<std::pair<std::string, std::uint32_t>> found_ahead_;
 };
 
 }  // namespace lomarix

@@ -111,6 +111,10 @@ bool NextMember(Cursor& in, CachedMemberView& member) {
 std::uint32_t NameHash(std::uint32_t group, std::string_view name) {
   std::uint32_t hash = 2166136261u ^ (group * 0x9E3779B1u);  // FNV-1a
   for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  // Names that differ in one digit spread over the whole table, not into one run of it.
+  hash ^= hash >> 16;
+  hash *= 0x85EBCA6Bu;
+  hash ^= hash >> 13;
   return hash;
 }
 
@@ -174,6 +178,7 @@ void DescriptionCache::Clear() {
   table_.clear();
   live_.clear();
   last_group_ = kNone;
+  next_slot_ = 0;
   current_slot_ = kNone;
   changed_ = false;
 }
@@ -246,12 +251,14 @@ DescriptionCache::LoadResult DescriptionCache::ParseGroups() {
   std::size_t places = 64;
   while (places < 2 * slots_.size()) places *= 2;
   table_.assign(places, 0);
+  next_slot_ = kNone;  // each name against those before it only
   for (std::uint32_t s = 0; s < slots_.size(); ++s) {
-    if (Find(slots_[s].group, NameOf(slots_[s]), slots_[s].hash) != kNone) {
+    if (FindIn(slots_[s].group, NameOf(slots_[s]), slots_[s].hash) != kNone) {
       return LoadResult::kDamaged;
     }
     Index(s);
   }
+  next_slot_ = 0;
   return LoadResult::kLoaded;
 }
 
@@ -297,16 +304,40 @@ std::string_view DescriptionCache::NameOf(const Slot& slot) const {
   return std::string_view(slot.at + 4, static_cast<std::size_t>(Word(slot.at, 4)));
 }
 
-std::uint32_t DescriptionCache::Find(std::uint32_t group, std::string_view name,
-                                     std::uint32_t hash) const {
+std::uint32_t DescriptionCache::FindIn(std::uint32_t group, std::string_view name,
+                                       std::uint32_t hash) const {
+  // A run asks in the order of the directory, which is the order that the file holds: the
+  // entry after the last one found is tried first, and the one after it fetched meanwhile.
+  std::uint32_t next = next_slot_;
+  if (next < slots_.size() && slots_[next].hash == hash && slots_[next].group == group &&
+      NameOf(slots_[next]) == name) {
+    Found(next);
+    return next;
+  }
   if (table_.empty()) return kNone;
   std::size_t mask = table_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    std::uint32_t held = table_[at];
+    std::uint64_t held = table_[at];
     if (held == 0) return kNone;
-    const Slot& slot = slots_[held - 1];
-    if (slot.hash == hash && slot.group == group && NameOf(slot) == name) return held - 1;
+    if (static_cast<std::uint32_t>(held >> 32) != hash) continue;
+    std::uint32_t s = static_cast<std::uint32_t>(held) - 1;
+    if (slots_[s].group == group && NameOf(slots_[s]) == name) {
+      Found(s);
+      return s;
+    }
   }
+}
+
+void DescriptionCache::Found(std::uint32_t slot) const {
+  next_slot_ = slot + 1;
+  if (next_slot_ < slots_.size() && slots_[next_slot_].at != nullptr) {
+    __builtin_prefetch(slots_[next_slot_].at);
+  }
+}
+
+std::uint32_t DescriptionCache::Find(const std::string& dir, const std::string& name) const {
+  std::uint32_t group = FindGroup(dir);
+  return group == kNone ? kNone : FindIn(group, name, NameHash(group, name));
 }
 
 void DescriptionCache::Index(std::uint32_t slot) {
@@ -317,9 +348,10 @@ void DescriptionCache::Index(std::uint32_t slot) {
     for (std::uint32_t s = 0; s < slot; ++s) Index(s);
   }
   std::size_t mask = table_.size() - 1;
-  std::size_t at = slots_[slot].hash & mask;
+  std::uint32_t hash = slots_[slot].hash;
+  std::size_t at = hash & mask;
   while (table_[at] != 0) at = (at + 1) & mask;
-  table_[at] = slot + 1;
+  table_[at] = (static_cast<std::uint64_t>(hash) << 32) | (slot + 1u);
 }
 
 bool DescriptionCache::StoredFits(const Slot& slot, const platform::FileIdentity& identity,
@@ -367,24 +399,34 @@ void DescriptionCache::Commit() {
 CachedArchive& DescriptionCache::Open(const std::string& dir, const std::string& name,
                                       const platform::FileIdentity& identity,
                                       const std::string& recipe) {
+  return Open(kNone, dir, name, identity, recipe);
+}
+
+CachedArchive& DescriptionCache::Open(std::uint32_t entry, const std::string& dir,
+                                      const std::string& name,
+                                      const platform::FileIdentity& identity,
+                                      const std::string& recipe) {
   Commit();
-  std::uint32_t group = FindGroup(dir);
-  if (group == kNone) {
-    group = last_group_ = static_cast<std::uint32_t>(groups_.size());
-    groups_.emplace_back();
-    groups_.back().dir = dir;
-  }
-  std::uint32_t hash = NameHash(group, name);
-  std::uint32_t s = Find(group, name, hash);
+  std::uint32_t s = entry;
   if (s == kNone) {
-    s = static_cast<std::uint32_t>(slots_.size());
-    Slot slot;
-    slot.group = group;
-    slot.hash = hash;
-    slot.live = static_cast<std::uint32_t>(live_.size());
-    live_.push_back(Live{name, CachedArchive()});
-    slots_.push_back(slot);
-    Index(s);
+    std::uint32_t group = FindGroup(dir);
+    if (group == kNone) {
+      group = last_group_ = static_cast<std::uint32_t>(groups_.size());
+      groups_.emplace_back();
+      groups_.back().dir = dir;
+    }
+    std::uint32_t hash = NameHash(group, name);
+    s = FindIn(group, name, hash);
+    if (s == kNone) {
+      s = static_cast<std::uint32_t>(slots_.size());
+      Slot slot;
+      slot.group = group;
+      slot.hash = hash;
+      slot.live = static_cast<std::uint32_t>(live_.size());
+      live_.push_back(Live{name, CachedArchive()});
+      slots_.push_back(slot);
+      Index(s);
+    }
   }
   Slot& slot = slots_[s];
   slot.seen = true;
@@ -416,19 +458,20 @@ CachedArchive& DescriptionCache::Open(const std::string& archive_path,
               identity, recipe);
 }
 
-bool DescriptionCache::Knows(const std::string& dir, const std::string& name,
-                             const std::string& recipe) const {
-  std::uint32_t group = FindGroup(dir);
-  if (group == kNone) return false;
-  std::uint32_t s = Find(group, name, NameHash(group, name));
-  if (s == kNone) return false;
-  const Slot& slot = slots_[s];
+bool DescriptionCache::Knows(std::uint32_t entry, const std::string& recipe) const {
+  if (entry == kNone) return false;
+  const Slot& slot = slots_[entry];
   if (slot.live != kNone) {
     const CachedArchive& archive = live_[slot.live].archive;
     return archive.recipe != nullptr && *archive.recipe == recipe && !archive.empty();
   }
   const char* at = slot.at + 4 + Word(slot.at, 4) + kIdentityBytes;
-  return groups_[group].recipes[Word(at, 4)] == recipe;
+  return groups_[slot.group].recipes[Word(at, 4)] == recipe;
+}
+
+bool DescriptionCache::Knows(const std::string& dir, const std::string& name,
+                             const std::string& recipe) const {
+  return Knows(Find(dir, name), recipe);
 }
 
 // Whether the file would change: an entry made or changed, an archive of the area gone, or
@@ -503,8 +546,16 @@ std::string DescriptionCache::SerializeOver(const DescriptionCache* on_disk,
   // the file cannot be read any more. A vanished area's entries go; those of an existing one
   // stay until its own run.
   const DescriptionCache& others = on_disk != nullptr ? *on_disk : *this;
+  // Room for all at once: a string grown by doubling would hold up to twice the file.
+  std::size_t room = others.bytes_.size() + (on_disk != nullptr ? bytes_.size() : 0) + 64;
+  for (const Live& live : live_) {
+    room += live.name.size() + kEntryLeast + live.archive.kept_length;
+    for (const CachedMember& member : live.archive.members) {
+      room += member.name.size() + member.bytes.size() + 9;
+    }
+  }
   std::string out;
-  out.reserve(others.bytes_.size() + (on_disk != nullptr ? bytes_.size() : 0));
+  out.reserve(room);
   out.append(kMagic, kMagicLength);
   PutNumber(out, kVersion, 4);
   PutNumber(out, 0, 4);

@@ -75,13 +75,21 @@ class DescriptionCache {
   // refused or could not be read.
   LoadResult Load(const std::string& path, std::string& why);
   LoadResult Load(const std::string& path);
-  // The entry of the archive `name` in `dir`, emptied first when the archive or its recipe
-  // changed; marked as seen. Good until the next Open, Write or Serialize.
+  // Where the cache holds the archive `name` in `dir` (kNoEntry: nowhere yet), for the whole
+  // run: an archive is looked up once.
+  static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+  std::uint32_t Find(const std::string& dir, const std::string& name) const;
+  // The entry of the archive `name` in `dir` (found at `entry` when that is not kNoEntry),
+  // emptied first when the archive or its recipe changed; marked as seen. Good until the next
+  // Open, Write or Serialize.
+  CachedArchive& Open(std::uint32_t entry, const std::string& dir, const std::string& name,
+                      const platform::FileIdentity& identity, const std::string& recipe);
   CachedArchive& Open(const std::string& dir, const std::string& name,
                       const platform::FileIdentity& identity, const std::string& recipe);
   CachedArchive& Open(const std::string& archive_path, const platform::FileIdentity& identity,
                       const std::string& recipe);
-  // Whether an entry for the archive, as it was when the entry was made, holds any member.
+  // Whether the entry, as it was when it was made, holds any member.
+  bool Knows(std::uint32_t entry, const std::string& recipe) const;
   bool Knows(const std::string& dir, const std::string& name, const std::string& recipe) const;
   // The file's bytes: what this run saw of the archives in `start_dir`, and the entries of
   // other directories that still exist, from the file as it is now (another area's run may
@@ -98,7 +106,7 @@ class DescriptionCache {
   std::size_t size() const { return slots_.size(); }
 
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kNone = kNoEntry;
   // The archives of one directory, as the file holds them.
   struct Group {
     std::string dir;
@@ -123,7 +131,8 @@ class DescriptionCache {
   void Clear();
   LoadResult ParseGroups();
   std::uint32_t FindGroup(std::string_view dir) const;
-  std::uint32_t Find(std::uint32_t group, std::string_view name, std::uint32_t hash) const;
+  std::uint32_t FindIn(std::uint32_t group, std::string_view name, std::uint32_t hash) const;
+  void Found(std::uint32_t slot) const;
   void Index(std::uint32_t slot);
   std::string_view NameOf(const Slot& slot) const;
   bool StoredFits(const Slot& slot, const platform::FileIdentity& identity,
@@ -140,11 +149,13 @@ class DescriptionCache {
   std::string bytes_;
   std::vector<Group> groups_;
   std::vector<Slot> slots_;
-  std::vector<std::uint32_t> table_;  // slot + 1 by hash, 0 for a free place
+  // By hash: the hash in the high half, the slot + 1 in the low; 0 for a free place.
+  std::vector<std::uint64_t> table_;
   std::deque<Live> live_;
   std::set<std::string> recipes_;
   const std::string* last_recipe_ = nullptr;
   mutable std::uint32_t last_group_ = kNone;
+  mutable std::uint32_t next_slot_ = 0;  // the entry after the last one found
   // The last unchanged entry handed out, and its slot.
   CachedArchive current_;
   std::uint32_t current_slot_ = kNone;
