@@ -65,7 +65,11 @@ ArchiveWorkers::~ArchiveWorkers() {
   if (!shared_->walk.worker_root.empty()) platform::RemoveTree(shared_->walk.worker_root);
 }
 
-bool ArchiveWorkers::Start() {
+// The directory and the threads wait for the first job: a run whose archives the cache all
+// holds makes neither.
+bool ArchiveWorkers::Start() { return true; }
+
+bool ArchiveWorkers::Launch() {
   // Absolute: the list still changes the working directory for an unpacker of its own (one
   // named by a relative path) while the workers run.
   std::string parent = shared_->walk.settings->tmp_dir;
@@ -83,6 +87,12 @@ bool ArchiveWorkers::Start() {
 }
 
 void ArchiveWorkers::Submit(const std::string& name, std::uint8_t format) {
+  if (!launched_) {
+    launched_ = true;
+    running_ = Launch();
+  }
+  // Without workers the list reads the archive itself, as it does any that no job holds.
+  if (!running_) return;
   auto job = std::make_unique<Job>();
   job->name = name;
   job->format = format;

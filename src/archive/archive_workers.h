@@ -21,8 +21,8 @@ class ArchiveWorkers {
   ArchiveWorkers(const ArchiveWorkers&) = delete;
   ArchiveWorkers& operator=(const ArchiveWorkers&) = delete;
 
-  // Makes the workers' directory and starts them; false when that cannot be done (the list
-  // then reads every archive itself).
+  // Readies the workers; their directory and threads are made with the first job, and when
+  // that cannot be done the list reads every archive itself.
   bool Start();
   void Submit(const std::string& name, std::uint8_t format);
   // The read of the oldest job not taken, once it is done, when it is for this name; else
@@ -33,8 +33,13 @@ class ArchiveWorkers {
 
  private:
   struct Shared;
+  // Makes the workers' directory and starts them; false when that cannot be done.
+  bool Launch();
+
   std::unique_ptr<Shared> shared_;
   std::size_t window_;
+  bool launched_ = false;
+  bool running_ = false;
 };
 
 }  // namespace lomarix
