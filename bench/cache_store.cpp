@@ -9,7 +9,8 @@
 //   g++ -O2 -std=c++17 -Isrc bench/cache_store.cpp build-rel/src/liblomarix_core.a \
 //       $(pkg-config --cflags --libs sqlite3) -o build-rel/cache_store
 // Usage: cache_store own|sqlite COUNT DIR make   makes DIR/cache.own or DIR/cache.db
-//        cache_store own|sqlite COUNT DIR        measures a run over it and prints: store, entries, open ms, lookups ms, us per lookup, write-back ms, peak MiB, file KiB.
+//        cache_store own|sqlite COUNT DIR        measures a run over it and prints: store, entries,
+//        open ms, lookups ms, us per lookup, write-back ms, peak MiB, file KiB.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -97,7 +98,8 @@ void RunOwn(const std::string& path, int count, double times[3]) {
   // The next run: 1 % of the archives changed and read again, the rest as they were.
   for (int i = 0; i < count; ++i) {
     bool changed = i % 100 == 0;
-    lomarix::CachedArchive& entry = cache.Open(kArea, Name(i), Identity(i, changed ? 1 : 0), kRecipe);
+    lomarix::CachedArchive& entry =
+        cache.Open(kArea, Name(i), Identity(i, changed ? 1 : 0), kRecipe);
     if (changed) entry.Remember("file_id.diz", true, Text(i) + "new\r\n");
   }
   start = Clock::now();
@@ -235,9 +237,10 @@ int main(int argc, char** argv) {
   }
   struct stat facts;
   stat(path.c_str(), &facts);
-  std::printf("%-7s %7d  open %7.2f ms  lookups %7.2f ms  %5.2f us each  write-back %7.2f ms  "
-              "peak %6.1f MiB  file %7lld KiB\n",
-              store.c_str(), count, times[0], times[1], times[1] * 1000 / count, times[2],
-              PeakKiB() / 1024.0, static_cast<long long>(facts.st_size / 1024));
+  std::printf(
+      "%-7s %7d  open %7.2f ms  lookups %7.2f ms  %5.2f us each  write-back %7.2f ms  "
+      "peak %6.1f MiB  file %7lld KiB\n",
+      store.c_str(), count, times[0], times[1], times[1] * 1000 / count, times[2],
+      PeakKiB() / 1024.0, static_cast<long long>(facts.st_size / 1024));
   return 0;
 }

@@ -131,12 +131,12 @@ std::size_t ReadDescriptionFile(DescriptionBuffer& buffer,
 }
 
 std::size_t ReadDescriptionBytes(DescriptionBuffer& buffer,
-                                 const std::vector<Terminator>& terminators, std::string bytes,
+                                 const std::vector<Terminator>& terminators, std::string_view bytes,
                                  const FormatEntry* entry,
                                  const std::optional<DosCodePage>& list_page) {
   buffer.line_count = 0;
   LineReader reader;
-  reader.OpenMemory(std::move(bytes), FileMode::kDescription, list_page);
+  reader.OpenMemory(bytes, FileMode::kDescription, list_page);
   return ReadDescription(buffer, terminators, reader, entry);
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/code_tables.h"
@@ -24,7 +25,7 @@ std::size_t ReadDescriptionFile(DescriptionBuffer& buffer,
 // The same reading over a file's bytes held in memory (a member read from an archive): the
 // same seek, markers, limits and Ctrl-Z end as for the file on disk.
 std::size_t ReadDescriptionBytes(DescriptionBuffer& buffer,
-                                 const std::vector<Terminator>& terminators, std::string bytes,
+                                 const std::vector<Terminator>& terminators, std::string_view bytes,
                                  const FormatEntry* entry,
                                  const std::optional<DosCodePage>& list_page = std::nullopt);
 bool IsTerminatorLine(const std::vector<Terminator>& terminators, const char* line);

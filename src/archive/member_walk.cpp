@@ -118,8 +118,8 @@ void WalkMembers(const ArchiveWalk& walk, const std::vector<std::string>& member
     if (std::optional<CachedMemberView> known =
             record != nullptr ? record->Member(member) : std::nullopt) {
       if (!known->found) continue;
-      std::size_t used = ReadDescriptionBytes(text, settings.terminators,
-                                              std::string(known->bytes), member_format, page);
+      std::size_t used =
+          ReadDescriptionBytes(text, settings.terminators, known->bytes, member_format, page);
       if (described(member, used)) return;
       continue;
     }
@@ -145,8 +145,8 @@ void WalkMembers(const ArchiveWalk& walk, const std::vector<std::string>& member
             record->Remember(member, true, got.bytes);
           }
         }
-        std::size_t used = ReadDescriptionBytes(text, settings.terminators, std::move(got.bytes),
-                                                member_format, page);
+        std::size_t used =
+            ReadDescriptionBytes(text, settings.terminators, got.bytes, member_format, page);
         if (described(member, used)) return;
         continue;
       }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "util/text_file.h"
@@ -55,7 +56,7 @@ class ListLineReader {
  public:
   bool Open(const std::string& path, FileMode mode) { return reader_.Open(path, mode); }
   // A list held in memory.
-  void OpenMemory(std::string data, FileMode mode) { reader_.OpenMemory(std::move(data), mode); }
+  void OpenMemory(std::string_view data, FileMode mode) { reader_.OpenMemory(data, mode); }
   void Close() { reader_.Close(); }
   // The next whole physical line, however long, with its newline when it has one: a piece of
   // a long description line would otherwise begin with text and be taken for an entry.

@@ -69,7 +69,7 @@ void LineReader::DetectUtf16() {
   }
 }
 
-void LineReader::OpenMemory(std::string data, FileMode mode,
+void LineReader::OpenMemory(std::string_view data, FileMode mode,
                             const std::optional<DosCodePage>& page) {
   Close();
   memory_ = true;
@@ -77,12 +77,13 @@ void LineReader::OpenMemory(std::string data, FileMode mode,
   at_end_ = false;
   page_ = page;
   if (mode == FileMode::kDescription) utf16_ = MarkOf(data.data(), data.size());
+  std::string decoded;
   if (utf16_ != Utf16::kNone) {
     // A last byte without its pair is a character of its own, shown as '?'.
     std::size_t units = (data.size() - 2) / 2;
-    std::string decoded(units + data.size() % 2, '?');
+    decoded.assign(units + data.size() % 2, '?');
     DecodeUnits(data.data() + 2, units, utf16_ == Utf16::kBigEndian, page, &decoded[0]);
-    data = std::move(decoded);
+    data = decoded;
   }
   buffer_.reset(new char[data.size() + 1]);
   capacity_ = data.size() + 1;

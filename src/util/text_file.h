@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/code_tables.h"
@@ -31,7 +32,7 @@ class LineReader {
   bool Open(const std::string& path, FileMode mode,
             const std::optional<DosCodePage>& page = std::nullopt);
   // Reads from text held in memory instead of a file (a member read from an archive).
-  void OpenMemory(std::string data, FileMode mode,
+  void OpenMemory(std::string_view data, FileMode mode,
                   const std::optional<DosCodePage>& page = std::nullopt);
   // The text began with a UTF-16 byte order mark and is read converted.
   bool DecodesUtf16() const { return utf16_ != Utf16::kNone; }

@@ -243,9 +243,9 @@ TEST(DescriptionCacheTest, WhatIsKeptStaysBounded) {
             written.Parse(cache.Serialize(cache_path, here)));
   // Seen in this run, or of another area that still exists; the rest is gone.
   EXPECT_EQ(3u, written.size());
-  EXPECT_TRUE(written.Open(here + kSep + "KEPT.ZIP", Identity(1, 1), kRecipe).Member("file_id.diz").has_value());
-  EXPECT_TRUE(written.Open(here + kSep + "NEW.ZIP", Identity(2, 2), kRecipe).Member("file_id.diz").has_value());
-  EXPECT_TRUE(written.Open(other + kSep + "X.ZIP", Identity(1, 1), kRecipe).Member("file_id.diz").has_value());
+  EXPECT_TRUE(written.Open(here + kSep + "KEPT.ZIP", Identity(1, 1), kRecipe).Member("file_id.diz"));
+  EXPECT_TRUE(written.Open(here + kSep + "NEW.ZIP", Identity(2, 2), kRecipe).Member("file_id.diz"));
+  EXPECT_TRUE(written.Open(other + kSep + "X.ZIP", Identity(1, 1), kRecipe).Member("file_id.diz"));
 }
 
 }  // namespace
