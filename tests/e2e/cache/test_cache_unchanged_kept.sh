@@ -1,6 +1,6 @@
 # A run that would write the cache file again byte for byte leaves it as it is (the same file,
 # not rewritten); a run in which something changed, or after another area's run replaced the
-# file, writes it, and another area's entries stay.
+# file, writes it, and another area's entries stay while its directory does.
 source "$(dirname "$0")/../lib.sh" "$@"
 need_tool zip unzip
 
@@ -27,6 +27,9 @@ steps=(
   "another area's run|RUN_DIR=\$WORK/other run_lomarix; RUN_DIR=|new"
   "unchanged after the other area|:|same"
   "an archive gone|rm \"\$AREA/A.ZIP\"|new"
+  "unchanged after the archive went|:|same"
+  "the other area gone|mv \"\$WORK/other\" \"\$WORK/moved\"|new"
+  "unchanged after the other area went|:|same"
 )
 before=
 for step in "${steps[@]}"; do
@@ -43,8 +46,12 @@ for step in "${steps[@]}"; do
     same) [ "$now" = "$before" ] || fail "$what: the cache file was written again" ;;
     new) [ "$now" != "$before" ] || fail "$what: the cache file was not written" ;;
   esac
+  # The other area's entry stays while its directory does.
+  if [ "$what" = "unchanged after the archive went" ]; then
+    [ "$(entries)" = "B.ZIP C.ZIP " ] || fail "$what: the cache holds: $(entries)"
+  fi
 done
-[ "$(entries)" = "B.ZIP C.ZIP " ] || fail "the cache holds: $(entries)"
+[ "$(entries)" = "B.ZIP " ] || fail "the cache holds: $(entries)"
 grep -aq 'Second, new' "$CACHE" || fail "the cache lacks the changed description"
 
 finish
