@@ -4,58 +4,16 @@
 #include <cstring>
 #include <utility>
 
+#include "archive/cache_file_format.h"
 #include "platform/files.h"
 #include "platform/kept_file.h"
 #include "util/paths.h"
 
 namespace lomarix {
 
+using namespace cache_file;
+
 namespace {
-
-// The file: the first line, the version, the groups (one a directory: its path, the recipes
-// of its archives, its entries), the sum. An entry: the archive's name, its identity, its
-// recipe's number in the group, its members (name, found, bytes). Numbers little-endian.
-constexpr char kMagic[] = "Lomarix description cache\n";
-constexpr std::size_t kMagicLength = sizeof kMagic - 1;
-// Raised whenever the layout or the meaning of an entry changes.
-constexpr std::uint32_t kVersion = 2;
-// Sanity bounds of a file that no run of ours writes beyond.
-constexpr std::uint32_t kMaxMembers = 1024;
-constexpr std::uint32_t kMaxText = 1u << 16;
-constexpr std::uint32_t kMaxRecipes = 4096;
-// The fewest bytes of an entry and of a group: what bounds their counts before they are read.
-constexpr std::size_t kIdentityBytes = 5 * 8;
-constexpr std::size_t kEntryLeast = 4 + kIdentityBytes + 4 + 4;
-constexpr std::size_t kGroupLeast = 4 + 4 + 4;
-// A run holds the lock only to read, merge and replace the file.
-constexpr unsigned kLockWaitSeconds = 60;
-
-std::uint64_t Word(const char* at, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < bytes; ++i) {
-    value |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
-  }
-  return value;
-}
-
-void PutNumber(std::string& out, std::uint64_t value, int bytes) {
-  char digits[8];
-  for (int i = 0; i < bytes; ++i) digits[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  out.append(digits, static_cast<std::size_t>(bytes));
-}
-
-void PutText(std::string& out, std::string_view text) {
-  PutNumber(out, text.size(), 4);
-  out.append(text.data(), text.size());
-}
-
-void PutIdentity(std::string& out, const platform::FileIdentity& identity) {
-  PutNumber(out, identity.size, 8);
-  PutNumber(out, static_cast<std::uint64_t>(identity.modified_ns), 8);
-  PutNumber(out, static_cast<std::uint64_t>(identity.changed_ns), 8);
-  PutNumber(out, identity.inode, 8);
-  PutNumber(out, identity.device, 8);
-}
 
 bool SameIdentity(const char* at, const platform::FileIdentity& identity) {
   return Word(at, 8) == identity.size &&
@@ -160,15 +118,6 @@ void CachedArchive::Remember(const std::string& name, bool found, std::string by
     return;
   }
   members.push_back(CachedMember{name, found, std::move(bytes)});
-}
-
-std::string ExtractionRecipe(const std::string& unpacker, const std::string& extract,
-                             bool builtin_read) {
-  std::string recipe;
-  PutText(recipe, unpacker);
-  PutText(recipe, extract);
-  recipe += builtin_read ? 'Y' : 'N';
-  return recipe;
 }
 
 void DescriptionCache::Clear() {
@@ -472,140 +421,6 @@ bool DescriptionCache::Knows(std::uint32_t entry, const std::string& recipe) con
 bool DescriptionCache::Knows(const std::string& dir, const std::string& name,
                              const std::string& recipe) const {
   return Knows(Find(dir, name), recipe);
-}
-
-// Whether the file would change: an entry made or changed, an archive of the area gone, or
-// another area's directory gone.
-bool DescriptionCache::Changed(const std::string& start_dir) const {
-  if (changed_) return true;
-  std::uint32_t own = FindGroup(start_dir);
-  for (const Slot& slot : slots_) {
-    if (slot.group == own && !slot.seen) return true;
-  }
-  for (std::uint32_t g = 0; g < groups_.size(); ++g) {
-    if (g != own && !platform::IsDirectory(groups_[g].dir)) return true;
-  }
-  return false;
-}
-
-// The group's entries that stay: of the area, those seen in this run; of another area, all.
-// One that nothing changed is copied as the file held it.
-void DescriptionCache::PutGroup(std::uint32_t g, bool own, std::string& out,
-                                std::uint32_t& groups) const {
-  const Group& group = groups_[g];
-  if (!own && !group.touched && group.begin != nullptr) {
-    out.append(group.begin, static_cast<std::size_t>(group.end - group.begin));
-    ++groups;
-    return;
-  }
-  std::vector<std::string_view> recipes = group.recipes;
-  std::vector<std::uint32_t> kept;
-  std::vector<std::uint32_t> recipe_of;
-  for (std::uint32_t s = 0; s < slots_.size(); ++s) {
-    const Slot& slot = slots_[s];
-    if (slot.group != g || (own && !slot.seen)) continue;
-    std::uint32_t number = 0;
-    if (slot.live != kNone) {
-      const CachedArchive& archive = live_[slot.live].archive;
-      if (archive.spoiled || archive.empty() || archive.recipe == nullptr) continue;
-      while (number < recipes.size() && recipes[number] != *archive.recipe) ++number;
-      if (number == recipes.size()) recipes.push_back(*archive.recipe);
-    }
-    kept.push_back(s);
-    recipe_of.push_back(number);
-  }
-  if (kept.empty()) return;
-  PutText(out, group.dir);
-  PutNumber(out, recipes.size(), 4);
-  for (std::string_view recipe : recipes) PutText(out, recipe);
-  PutNumber(out, kept.size(), 4);
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    const Slot& slot = slots_[kept[k]];
-    if (slot.live == kNone) {
-      out.append(slot.at, slot.length);
-      continue;
-    }
-    const CachedArchive& archive = live_[slot.live].archive;
-    PutText(out, NameOf(slot));
-    PutIdentity(out, archive.identity);
-    PutNumber(out, recipe_of[k], 4);
-    PutNumber(out, archive.member_count(), 4);
-    out.append(archive.kept, archive.kept_length);
-    for (const CachedMember& member : archive.members) {
-      PutText(out, member.name);
-      PutNumber(out, member.found ? 1 : 0, 1);
-      PutText(out, member.bytes);
-    }
-  }
-  ++groups;
-}
-
-std::string DescriptionCache::SerializeOver(const DescriptionCache* on_disk,
-                                            const std::string& start_dir) const {
-  // Other areas' entries from the file as it is now; what this run read at its start, when
-  // the file cannot be read any more. A vanished area's entries go; those of an existing one
-  // stay until its own run.
-  const DescriptionCache& others = on_disk != nullptr ? *on_disk : *this;
-  // Room for all at once: a string grown by doubling would hold up to twice the file.
-  std::size_t room = others.bytes_.size() + (on_disk != nullptr ? bytes_.size() : 0) + 64;
-  for (const Live& live : live_) {
-    room += live.name.size() + kEntryLeast + live.archive.kept_length;
-    for (const CachedMember& member : live.archive.members) {
-      room += member.name.size() + member.bytes.size() + 9;
-    }
-  }
-  std::string out;
-  out.reserve(room);
-  out.append(kMagic, kMagicLength);
-  PutNumber(out, kVersion, 4);
-  PutNumber(out, 0, 4);
-  std::uint32_t groups = 0;
-  for (std::uint32_t g = 0; g < others.groups_.size(); ++g) {
-    const std::string& dir = others.groups_[g].dir;
-    if (dir != start_dir && platform::IsDirectory(dir)) others.PutGroup(g, false, out, groups);
-  }
-  std::uint32_t own = FindGroup(start_dir);
-  if (own != kNone) PutGroup(own, true, out, groups);
-  std::string count;
-  PutNumber(count, groups, 4);
-  out.replace(kMagicLength + 4, 4, count);
-  PutNumber(out, CacheFileChecksum(out.data(), out.size()), 8);
-  return out;
-}
-
-std::string DescriptionCache::Serialize(const std::string& cache_path,
-                                        const std::string& start_dir) {
-  Commit();
-  DescriptionCache now;
-  bool read = now.Load(cache_path) == LoadResult::kLoaded;
-  return SerializeOver(read ? &now : nullptr, start_dir);
-}
-
-bool DescriptionCache::Write(const std::string& cache_path, const std::string& start_dir,
-                             std::string& why) {
-  Commit();
-  why.clear();
-  // Held from the reading of what other runs wrote to the rename: the write of another area's
-  // run in between would be lost.
-  platform::KeptFileLock lock(cache_path, kLockWaitSeconds);
-  if (!lock.held()) {
-    why = lock.why();
-    return false;
-  }
-  // Nobody replaced the file since it was loaded: what it holds of other areas is what this
-  // run holds, and the file need not be read again, nor written when nothing changed.
-  platform::FileIdentity identity;
-  if (loaded_ && platform::GetFileIdentity(cache_path, identity) && identity == loaded_identity_) {
-    if (!Changed(start_dir)) return true;
-    return lock.Replace(SerializeOver(nullptr, start_dir));
-  }
-  DescriptionCache now;
-  LoadResult on_disk = now.Load(cache_path, why);
-  // What took the file's place meanwhile is not ours to replace.
-  if (on_disk == LoadResult::kRefused) return false;
-  why.clear();
-  std::string bytes = SerializeOver(on_disk == LoadResult::kLoaded ? &now : nullptr, start_dir);
-  return lock.Replace(bytes);
 }
 
 }  // namespace lomarix
