@@ -1,5 +1,6 @@
 #include "index/page_text.h"
 
+#include <cstring>
 #include <optional>
 
 #include "filelist/list_line.h"
@@ -16,7 +17,7 @@ bool IsUnreserved(unsigned char byte) {
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values above
 // U+10FFFF); `multibyte` tells whether it holds any sequence of more than one byte.
-bool IsUtf8(const std::string& bytes, bool& multibyte) {
+bool IsUtf8(std::string_view bytes, bool& multibyte) {
   multibyte = false;
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -74,7 +75,7 @@ int HexValue(char c) {
 // A byte that TakeShownText keeps as it stands: no escape, colour code, CR or tab.
 bool IsPlainShown(char c) { return c != 27 && c != '@' && c != '\r' && c != '\t'; }
 
-void ApplySgr(const std::string& parameters, ColourState& state) {
+void ApplySgr(std::string_view parameters, ColourState& state) {
   std::vector<int> numbers{0};
   for (char c : parameters) {
     if (c == ';') {
@@ -133,29 +134,34 @@ bool TextBeforeColumn(const std::string& line, std::size_t name_end, std::size_t
   if (at < column) {
     std::size_t count = column - at;
     if (count > kMaxNameOrColumnText) count = kMaxNameOrColumnText;
-    text = line.substr(at, count);
+    text.assign(line, at, count);
     if (text.size() == count && text.back() == ' ') text.pop_back();
   }
   return true;
 }
 
 std::string PercentEncodeSegment(const std::string& name) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (char c : name) {
-    auto byte = static_cast<unsigned char>(c);
-    if (IsUnreserved(byte)) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
-  }
+  AppendPercentEncoded(out, name);
   return out;
 }
 
-TextCode GuessTextCode(const std::string& bytes, DosCodePage tie) {
+void AppendPercentEncoded(std::string& out, std::string_view name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::size_t at = 0;
+  while (at < name.size()) {
+    std::size_t run = at;
+    while (run < name.size() && IsUnreserved(static_cast<unsigned char>(name[run]))) ++run;
+    out.append(name.data() + at, run - at);
+    if (run == name.size()) break;
+    auto byte = static_cast<unsigned char>(name[run]);
+    const char escaped[3] = {'%', kHex[byte >> 4], kHex[byte & 15]};
+    out.append(escaped, 3);
+    at = run + 1;
+  }
+}
+
+TextCode GuessTextCode(std::string_view bytes, DosCodePage tie) {
   // ASCII alone weighs nothing either way.
   bool high = false;
   for (char c : bytes) high |= static_cast<unsigned char>(c) >= 0x80;
@@ -196,7 +202,22 @@ std::int16_t ColourState::Colour() const {
   return static_cast<std::int16_t>(background << 4 | shown);
 }
 
-void TakeShownText(const std::string& line, std::size_t first_column, bool colours,
+void ShownText::Erase(std::size_t at, std::size_t length) {
+  text.erase(at, length);
+  std::size_t end = at + length;
+  std::size_t kept = 0;
+  for (Run run : runs) {
+    if (run.from > at) run.from = run.from >= end ? run.from - length : at;
+    // A run left empty gives way to the one after it, and a colour met again joins the last.
+    if (kept > 0 && runs[kept - 1].from == run.from) --kept;
+    if (kept > 0 && runs[kept - 1].colour == run.colour) continue;
+    runs[kept++] = run;
+  }
+  runs.resize(kept);
+  if (!runs.empty() && runs.back().from == text.size()) runs.pop_back();
+}
+
+void TakeShownText(std::string_view line, std::size_t first_column, bool colours,
                    ColourState& state, ShownText& out) {
   constexpr char kEscape = 27;
   std::size_t column = first_column;
@@ -207,18 +228,15 @@ void TakeShownText(const std::string& line, std::size_t first_column, bool colou
     return byte >= low && byte <= high;
   };
   out.text.reserve(out.text.size() + line.size());
-  out.colour.reserve(out.colour.size() + line.size());
   while (at < line.size()) {
     char c = line[at];
     // A run of bytes that are shown as they stand, in one colour, taken at once.
     if (IsPlainShown(c)) {
       std::size_t end = at + 1;
-      while (end < line.size() && IsPlainShown(line[end])) ++end;
-      out.text.append(line, at, end - at);
-      out.colour.insert(out.colour.end(), end - at, state.Colour());
-      for (std::size_t k = at; k < end; ++k) {
-        if (line[k] != '\n') ++column;
-      }
+      std::size_t newlines = c == '\n';
+      while (end < line.size() && IsPlainShown(line[end])) newlines += line[end++] == '\n';
+      out.Append(line.data() + at, end - at, state.Colour());
+      column += end - at - newlines;
       at = end;
       continue;
     }
@@ -282,26 +300,35 @@ void AppendShownHtml(std::string& out, const ShownText& shown, std::size_t lead,
     from = code == TextCode::k866 ? DosCodePage::k866 : DosCodePage::k437;
   }
   out.append(lead, ' ');
-  std::size_t i = 0;
-  while (i < length) {
-    std::int16_t colour = shown.colour[i];
-    std::size_t end = i;
-    if (shown.text[i] == '\n') {
-      ++end;
-    } else {
-      while (end < length && shown.colour[end] == colour && shown.text[end] != '\n') ++end;
+  const char* text = shown.text.data();
+  for (std::size_t k = 0; k < shown.runs.size() && shown.runs[k].from < length; ++k) {
+    std::int16_t colour = shown.runs[k].colour;
+    std::size_t at = shown.runs[k].from;
+    std::size_t end = k + 1 < shown.runs.size() ? shown.runs[k + 1].from : shown.text.size();
+    if (end > length) end = length;
+    if (colour == kNoColour) {
+      AppendPageText(out, text + at, end - at, from, crlf);
+      continue;
     }
-    bool plain = colour == kNoColour || shown.text[i] == '\n';
-    if (!plain) {
+    // Each line end stands outside the spans, so that a span never holds two lines.
+    while (at < end) {
+      if (text[at] == '\n') {
+        AppendPageText(out, text + at, 1, from, crlf);
+        ++at;
+        continue;
+      }
+      const void* newline = std::memchr(text + at, '\n', end - at);
+      std::size_t stop =
+          newline == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(newline) - text);
       out += "<span class=\"f";
       out += kNumbers[colour & 15];
       out += " b";
       out += kNumbers[(colour >> 4) & 15];
       out += "\">";
+      AppendPageText(out, text + at, stop - at, from, crlf);
+      out += "</span>";
+      at = stop;
     }
-    AppendPageText(out, shown.text.data() + i, end - i, from, crlf);
-    if (!plain) out += "</span>";
-    i = end;
   }
   out.append(trail, ' ');
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/code_tables.h"
@@ -26,13 +27,15 @@ bool TextBeforeColumn(const std::string& line, std::size_t name_end, std::size_t
 // The name as one URL path segment: every byte but A-Z a-z 0-9 - . _ ~ as %XX, so that a
 // '#', '?', '%' or blank in a name stays part of it and each byte of the name is the file's.
 std::string PercentEncodeSegment(const std::string& name);
+// The same, appended to `out`.
+void AppendPercentEncoded(std::string& out, std::string_view name);
 
 enum class TextCode { kUtf8, k866, k437 };
 
 // The code page of one description: valid UTF-8 that holds a multi-byte sequence is UTF-8;
 // otherwise Cyrillic words (code page 866 letters side by side) weigh against Latin accents
 // beside ASCII letters and box drawing (code page 437), and a tie goes to `tie`.
-TextCode GuessTextCode(const std::string& bytes, DosCodePage tie);
+TextCode GuessTextCode(std::string_view bytes, DosCodePage tie);
 
 // A colour of the 16 DOS colours: foreground in the low four bits, background in the next
 // four; kNoColour where no colour code has been seen.
@@ -48,22 +51,33 @@ struct ColourState {
   std::int16_t Colour() const;
 };
 
-// Text without its codes, and the colour of each of its bytes.
+// Text without its codes, and its colours: each run of one colour from where it begins on.
 struct ShownText {
+  struct Run {
+    std::size_t from;  // the run's first byte in `text`
+    std::int16_t colour;
+  };
   std::string text;
-  std::vector<std::int16_t> colour;
+  std::vector<Run> runs;  // from 0 on, each a colour other than the one before
 
-  void Append(char byte, std::int16_t with) {
-    text += byte;
-    colour.push_back(with);
+  void Clear() {
+    text.clear();
+    runs.clear();
   }
+  void Append(const char* bytes, std::size_t length, std::int16_t with) {
+    if (length == 0) return;
+    if (runs.empty() || runs.back().colour != with) runs.push_back({text.size(), with});
+    text.append(bytes, length);
+  }
+  void Append(char byte, std::int16_t with) { Append(&byte, 1, with); }
+  // Takes out `length` bytes at `at`, their colours with them.
+  void Erase(std::size_t at, std::size_t length);
 };
-
 // Appends `line` to `out` with ANSI escape sequences and PCBoard "@Xbf" codes taken out. SGR
 // colours and PCBoard codes change `state` when `colours` is set; every other sequence, and
 // every code when `colours` is not set, is dropped. Tabs become blanks to the next multiple of
 // eight counted from `first_column`, the column of the line's first byte; CRs are dropped.
-void TakeShownText(const std::string& line, std::size_t first_column, bool colours,
+void TakeShownText(std::string_view line, std::size_t first_column, bool colours,
                    ColourState& state, ShownText& out);
 
 // HTML of `lead` blanks, the first `length` bytes of `shown`, and `trail` blanks: escaped,

@@ -67,26 +67,70 @@ Utf8IndexWriter::Utf8IndexWriter(const HtmlTemplate& html_template, std::uint16_
   out_.reserve(2 * kPageBlock);
 }
 
-void Utf8IndexWriter::Line(const std::string& line) {
+namespace {
+
+// What a line holds, told by one look at each byte.
+enum LineBytes : unsigned char {
+  kCleaned = 1,  // a byte that cleaning the line or removing its escapes changes
+  kCode = 2,     // a '@', which may begin a colour code
+  kHigh = 4,     // a byte above ASCII
+};
+
+struct LineByteTable {
+  unsigned char of[256] = {};
+  constexpr LineByteTable() {
+    of[0] = of[static_cast<unsigned char>('\t')] = kCleaned;
+    of[static_cast<unsigned char>('\r')] = of[27] = kCleaned;
+    of[static_cast<unsigned char>('@')] = kCode;
+    for (int b = 0x80; b < 256; ++b) of[b] = kHigh;
+  }
+};
+constexpr LineByteTable kLineBytes;
+
+// The LineBytes that `line` holds. A CR before the line end, which every reader of the line
+// drops, is taken out of it first.
+unsigned LookAtLine(std::string& line) {
+  std::size_t size = line.size();
+  bool cr_lf = size >= 2 && line[size - 2] == '\r' && line[size - 1] == '\n';
+  std::size_t body = cr_lf ? size - 2 : size;
+  unsigned held = 0;
+  for (std::size_t i = 0; i < body; ++i) held |= kLineBytes.of[static_cast<unsigned char>(line[i])];
+  if (cr_lf && (held & kCleaned) == 0) line.erase(body, 1);
+  return held;
+}
+
+}  // namespace
+
+void Utf8IndexWriter::Line(std::string& line) {
+  unsigned held = LookAtLine(line);
+  bool clean = (held & kCleaned) == 0;
+  bool plain = clean && (held & kCode) == 0;
   if (IsEntryLine(line)) {
     if (open_) FinishEntry();
-    std::string clean = line;
-    StripAnsiEscapes(clean);
-    CleanListLine(clean, ZeroByte::kEndsLine);
+    // The description's code page is guessed only for an entry that holds bytes above ASCII.
+    high_ = (held & kHigh) != 0;
+    // The name and the columns before the description read as on the other pages.
+    if (!clean) {
+      clean_ = line;
+      StripAnsiEscapes(clean_);
+      CleanListLine(clean_, ZeroByte::kEndsLine);
+    }
+    const std::string& cleaned = clean ? line : clean_;
     // Read as the list run reads it: the page shows the description alone.
-    column_ = options_.entries->Start(clean);
+    column_ = options_.entries->Start(cleaned);
     if (options_.entries->long_form()) {
-      StartLongEntry(clean, column_);
-      DescriptionLine(clean, column_);
+      StartLongEntry(cleaned, column_);
+      DescriptionLine(cleaned, column_, plain);
       return;
     }
-    StartEntry(line);
+    StartEntry(line, cleaned);
   } else if (!open_) {
     return;
   } else {
+    if (held & kHigh) high_ = true;
     column_ = options_.entries->Start(line);
   }
-  DescriptionLine(line, column_);
+  DescriptionLine(line, column_, plain);
 }
 
 void Utf8IndexWriter::StartLongEntry(const std::string& line, std::size_t start) {
@@ -112,15 +156,12 @@ std::uint32_t Utf8IndexWriter::Finish() {
   return exported_;
 }
 
-void Utf8IndexWriter::StartEntry(const std::string& raw) {
-  // The name and the columns before the description read as on the other pages.
-  std::string line = raw;
-  StripAnsiEscapes(line);
-  CleanListLine(line, ZeroByte::kEndsLine);
+void Utf8IndexWriter::StartEntry(const std::string& raw, const std::string& line) {
   std::size_t name_end = EntryNameEnd(line);
-  name_ = line.substr(0, name_end);
+  name_.assign(line, 0, name_end);
   // The link takes the name's bytes as they stand in the list, which are the file's.
-  link_ = PercentEncodeSegment(raw.substr(0, EntryNameEnd(raw)));
+  link_.clear();
+  AppendPercentEncoded(link_, std::string_view(raw).substr(0, EntryNameEnd(raw)));
   open_ = true;
   used_lines_ = 0;
   colour_ = ColourState();
@@ -130,14 +171,17 @@ void Utf8IndexWriter::StartEntry(const std::string& raw) {
   has_column_text_ = column_text_seen_;
 }
 
-void Utf8IndexWriter::DescriptionLine(const std::string& line, std::size_t from) {
+void Utf8IndexWriter::DescriptionLine(const std::string& line, std::size_t from, bool plain) {
   if (line.size() <= from) return;
   // The entry's lines keep their buffers from entry to entry.
   if (used_lines_ == lines_.size()) lines_.emplace_back();
   ShownText& shown = lines_[used_lines_];
-  shown.text.clear();
-  shown.colour.clear();
-  TakeShownText(line.substr(from), from, options_.colours, colour_, shown);
+  shown.Clear();
+  if (plain) {
+    shown.Append(line.data() + from, line.size() - from, colour_.Colour());
+  } else {
+    TakeShownText(std::string_view(line).substr(from), from, options_.colours, colour_, shown);
+  }
   if (shown.text.empty() || shown.text[0] == '\n') return;
   // Blanks alone without a line end: the list's last line, with no text.
   if (shown.text.find_first_not_of(' ') == std::string::npos) return;
@@ -147,17 +191,20 @@ void Utf8IndexWriter::DescriptionLine(const std::string& line, std::size_t from)
 void Utf8IndexWriter::FinishEntry() {
   TextCode code = options_.guess ? TextCode::kUtf8 : CodeOf(options_.page);
   if (options_.guess) {
-    guess_bytes_.clear();
-    for (std::size_t k = 0; k < used_lines_; ++k) guess_bytes_ += lines_[k].text;
-    code = GuessTextCode(guess_bytes_, options_.page);
+    // ASCII alone weighs nothing either way; most descriptions are ASCII.
+    if (!high_) {
+      code = CodeOf(options_.page);
+    } else {
+      guess_bytes_.clear();
+      for (std::size_t k = 0; k < used_lines_; ++k) guess_bytes_ += lines_[k].text;
+      code = GuessTextCode(guess_bytes_, options_.page);
+    }
   }
   if (code == TextCode::kUtf8 && used_lines_ > 0) {
     ShownText& first = lines_.front();
     std::size_t at = first.text.find_first_not_of(' ');
     if (at != std::string::npos && first.text.compare(at, 3, "\xEF\xBB\xBF") == 0) {
-      first.text.erase(at, 3);
-      first.colour.erase(first.colour.begin() + static_cast<std::ptrdiff_t>(at),
-                         first.colour.begin() + static_cast<std::ptrdiff_t>(at + 3));
+      first.Erase(at, 3);
     }
   }
   // A name or column text that is UTF-8 is shown as such whatever its description is; else in

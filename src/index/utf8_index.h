@@ -36,17 +36,18 @@ class Utf8IndexWriter {
   Utf8IndexWriter(const HtmlTemplate& html_template, std::uint16_t column,
                   const Utf8PageOptions& options, TextWriter& page);
 
-  // One line of the list as read, with its line end.
-  void Line(const std::string& line);
+  // One line of the list as read, with its line end; a CR before the line end may be taken out.
+  void Line(std::string& line);
   // Writes the open entry and the page end; returns the number of entries.
   std::uint32_t Finish();
 
  private:
-  void StartEntry(const std::string& line);
+  // `raw` as read, `line` cleaned.
+  void StartEntry(const std::string& raw, const std::string& line);
   // `line` cleaned; its text starts at `start`.
   void StartLongEntry(const std::string& line, std::size_t start);
-  // The text of a line from `from` on.
-  void DescriptionLine(const std::string& line, std::size_t from);
+  // The text of a line from `from` on; `plain` when it holds no code, tab or CR.
+  void DescriptionLine(const std::string& line, std::size_t from, bool plain);
   void FinishEntry();
 
   std::array<CompiledFormat, kTemplateSections> sections_;
@@ -55,6 +56,7 @@ class Utf8IndexWriter {
   const Utf8PageOptions options_;
   TextWriter& page_;
   bool open_ = false;
+  bool high_ = false;  // the open entry's lines hold a byte above ASCII
   bool column_text_seen_ = false;
   std::string link_;
   std::string name_;
@@ -64,6 +66,7 @@ class Utf8IndexWriter {
   std::vector<ShownText> lines_;
   std::size_t used_lines_ = 0;  // the open entry's lines; the others wait for reuse
   std::string guess_bytes_;
+  std::string clean_;  // an entry line cleaned, where cleaning changes it
   std::uint32_t exported_ = 0;
 };
 
