@@ -299,7 +299,7 @@ void AppendShownHtml(std::string& out, const ShownText& shown, std::size_t lead,
   if (code != TextCode::kUtf8) {
     from = code == TextCode::k866 ? DosCodePage::k866 : DosCodePage::k437;
   }
-  out.append(lead, ' ');
+  if (lead > 0) out.append(lead, ' ');
   const char* text = shown.text.data();
   for (std::size_t k = 0; k < shown.runs.size() && shown.runs[k].from < length; ++k) {
     std::int16_t colour = shown.runs[k].colour;
@@ -330,7 +330,7 @@ void AppendShownHtml(std::string& out, const ShownText& shown, std::size_t lead,
       at = stop;
     }
   }
-  out.append(trail, ' ');
+  if (trail > 0) out.append(trail, ' ');
 }
 
 }  // namespace lomarix

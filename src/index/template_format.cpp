@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/byte_words.h"
+
 namespace lomarix {
 
 namespace {
@@ -118,6 +120,15 @@ struct PlainBytesCrLf : PlainBytes {
 };
 constexpr PlainBytesCrLf kPlainBytesCrLf;
 
+// False when each byte of `word` is printable ASCII other than the entities' five, which are
+// copied as they stand; true may also be said of a word of other bytes that are copied.
+inline bool MayNeedMoreThanCopy(std::uint64_t word) {
+  // '&' and '\'' differ only in the lowest bit, '<' and '>' in the next.
+  return HasByteBelow(word, 0x20) || HasHighByte(word | (word + kEachByte)) ||
+         HasByte(word, '"') || HasByte(word | kEachByte, '\'') ||
+         HasByte(word | (kEachByte * 2), '>');
+}
+
 }  // namespace
 
 void AppendPageText(std::string& out, const char* text, std::size_t length,
@@ -126,6 +137,9 @@ void AppendPageText(std::string& out, const char* text, std::size_t length,
   std::size_t i = 0;
   while (i < length) {
     std::size_t run = i;
+    while (run + kWordBytes <= length && !MayNeedMoreThanCopy(LoadWord(text + run))) {
+      run += kWordBytes;
+    }
     while (run < length && kept[static_cast<unsigned char>(text[run])]) ++run;
     out.append(text + i, run - i);
     if (run == length) break;
@@ -218,9 +232,9 @@ class PlainValues : public ValueRenderer {
       : values_(values), utf8_from_(utf8_from), crlf_(crlf) {}
   void Render(std::string& out, std::size_t index, std::size_t lead, std::size_t length,
               std::size_t trail) const override {
-    out.append(lead, ' ');
+    if (lead > 0) out.append(lead, ' ');
     AppendPageText(out, values_[index].data(), length, utf8_from_, crlf_);
-    out.append(trail, ' ');
+    if (trail > 0) out.append(trail, ' ');
   }
 
  private:

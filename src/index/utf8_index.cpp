@@ -7,6 +7,7 @@
 #include "filelist/list_line.h"
 #include "index/template.h"
 #include "index/template_format.h"
+#include "util/byte_words.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"
 
@@ -37,9 +38,9 @@ class ShownValues : public ValueRenderer {
       AppendShownHtml(out, *shown_[index], lead, length, trail, code_, true);
       return;
     }
-    out.append(lead, ' ');
+    if (lead > 0) out.append(lead, ' ');
     AppendPageText(out, texts_[index].data(), length, from_, true);
-    out.append(trail, ' ');
+    if (trail > 0) out.append(trail, ' ');
   }
 
  private:
@@ -94,8 +95,24 @@ unsigned LookAtLine(std::string& line) {
   bool cr_lf = size >= 2 && line[size - 2] == '\r' && line[size - 1] == '\n';
   std::size_t body = cr_lf ? size - 2 : size;
   unsigned held = 0;
-  for (std::size_t i = 0; i < body; ++i) held |= kLineBytes.of[static_cast<unsigned char>(line[i])];
-  if (cr_lf && (held & kCleaned) == 0) line.erase(body, 1);
+  const char* bytes = line.data();
+  std::size_t i = 0;
+  // Eight at a time where no byte is a control or a '@'; the others one by one.
+  for (; i + kWordBytes <= body; i += kWordBytes) {
+    std::uint64_t word = LoadWord(bytes + i);
+    if (HasByteBelow(word, 0x20) || HasByte(word, '@')) {
+      for (std::size_t k = i; k < i + kWordBytes; ++k) {
+        held |= kLineBytes.of[static_cast<unsigned char>(bytes[k])];
+      }
+    } else if (HasHighByte(word)) {
+      held |= kHigh;
+    }
+  }
+  for (; i < body; ++i) held |= kLineBytes.of[static_cast<unsigned char>(bytes[i])];
+  if (cr_lf && (held & kCleaned) == 0) {
+    line[body] = '\n';
+    line.resize(body + 1);
+  }
   return held;
 }
 

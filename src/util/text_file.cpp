@@ -206,6 +206,17 @@ std::size_t LineReader::ReadPieceLength(char* buffer, std::size_t size) {
 }
 
 bool LineReader::ReadLine(std::string& line) {
+  // In bytes mode a line that the buffer holds whole is copied at once.
+  if (mode_ == FileMode::kBytes && begin_ < end_) {
+    const char* from = buffer_.get() + begin_;
+    const void* newline = std::memchr(from, '\n', end_ - begin_);
+    if (newline != nullptr) {
+      std::size_t length = static_cast<std::size_t>(static_cast<const char*>(newline) - from) + 1;
+      line.assign(from, length);
+      begin_ += length;
+      return true;
+    }
+  }
   line.clear();
   constexpr std::size_t kStep = 256;
   bool line_ended = false;

@@ -173,5 +173,51 @@ TEST(TakeShownText, ColourGoesOnToTheNextLine) {
   EXPECT_EQ(Shown("still", true, state), "<span class=\"f2 b0\">still</span>");
 }
 
+// A cut inside a coloured run ends its span there; a line end inside a run stands between two
+// spans of its colour.
+TEST(ShownHtml, CutsAndLineEndsInsideAColour) {
+  struct Case {
+    const char* line;
+    std::size_t length;
+    const char* html;
+  } cases[] = {
+      {"ab\x1b[31mcd\nef", 3, "ab<span class=\"f4 b0\">c</span>"},
+      {"\x1b[31mab\ncd", 5, "<span class=\"f4 b0\">ab</span>\n<span class=\"f4 b0\">cd</span>"},
+      {"\x1b[31mab\n\ncd", 4, "<span class=\"f4 b0\">ab</span>\n\n"},
+      {"ab\x1b[31m", 2, "ab"},
+  };
+  for (const Case& c : cases) {
+    ColourState state;
+    ShownText shown;
+    TakeShownText(c.line, 0, true, state, shown);
+    EXPECT_EQ(ShownHtml(shown, 0, c.length, 0, TextCode::k437), c.html) << c.line;
+  }
+}
+
+// Bytes taken out of a shown line take their colours with them; the runs on either side join
+// where their colours are the same, and no empty span is left.
+TEST(ShownText, EraseKeepsEachColourWithItsBytes) {
+  struct Case {
+    const char* line;
+    std::size_t at;
+    std::size_t length;
+    const char* html;
+  } cases[] = {
+      {"ab\x1b[31mcd", 1, 2, "a<span class=\"f4 b0\">d</span>"},
+      {"ab\x1b[31mcd", 2, 2, "ab"},
+      {"\x1b[31mab\x1b[32mcd\x1b[31mef", 2, 2, "<span class=\"f4 b0\">abef</span>"},
+      {"x\x1b[31my\x1b[32mz\x1b[0mw", 1, 2, "x<span class=\"f7 b0\">w</span>"},
+      {" \xEF\xBB\xBF\x1b[33mart", 1, 3, " <span class=\"f6 b0\">art</span>"},
+      {"\x1b[31m\xEF\xBB\xBF" "red", 0, 3, "<span class=\"f4 b0\">red</span>"},
+  };
+  for (const Case& c : cases) {
+    ColourState state;
+    ShownText shown;
+    TakeShownText(c.line, 0, true, state, shown);
+    shown.Erase(c.at, c.length);
+    EXPECT_EQ(ShownHtml(shown, 0, shown.text.size(), 0, TextCode::k437), c.html) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace lomarix

@@ -84,5 +84,29 @@ TEST(TemplateFormat, Utf8CountsTheListsCharacters) {
   EXPECT_EQ("<b>\xc4</b>", FormatTemplate("<b>%s</b>", {"\xc4"}));
 }
 
+// Text is passed over eight bytes at a time; each byte that needs more than a copy is found at
+// every place in a word, and next to the word's edges.
+TEST(AppendPageText, FindsEachSpecialByteAtEveryPlace) {
+  struct Case {
+    char byte;
+    std::string page;  // with CR LF line ends, converted from code page 437
+  } cases[] = {
+      {'&', "&amp;"},     {'<', "&lt;"},      {'>', "&gt;"},      {'"', "&quot;"},
+      {'\'', "&#39;"},    {'\n', "\r\n"},     {'\x01', "\u263A"}, {'\x1f', "\u25BC"},
+      {'\x7f', "\u2302"}, {'\x80', "\u00C7"}, {'\xff', "\u00A0"}, {'\t', "\t"},
+      {'\0', std::string(1, '\0')},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text(19, '%');
+      text[at] = c.byte;
+      std::string out;
+      AppendPageText(out, text.data(), text.size(), DosCodePage::k437, true);
+      EXPECT_EQ(std::string(at, '%') + c.page + std::string(18 - at, '%'), out)
+          << "byte " << static_cast<int>(static_cast<unsigned char>(c.byte)) << " at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lomarix
