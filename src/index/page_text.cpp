@@ -317,9 +317,8 @@ void AppendShownHtml(std::string& out, const ShownText& shown, std::size_t lead,
         ++at;
         continue;
       }
-      const void* newline = std::memchr(text + at, '\n', end - at);
-      std::size_t stop =
-          newline == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(newline) - text);
+      const char* newline = static_cast<const char*>(std::memchr(text + at, '\n', end - at));
+      std::size_t stop = newline == nullptr ? end : static_cast<std::size_t>(newline - text);
       out += "<span class=\"f";
       out += kNumbers[colour & 15];
       out += " b";

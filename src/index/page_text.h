@@ -73,6 +73,7 @@ struct ShownText {
   // Takes out `length` bytes at `at`, their colours with them.
   void Erase(std::size_t at, std::size_t length);
 };
+
 // Appends `line` to `out` with ANSI escape sequences and PCBoard "@Xbf" codes taken out. SGR
 // colours and PCBoard codes change `state` when `colours` is set; every other sequence, and
 // every code when `colours` is not set, is dropped. Tabs become blanks to the next multiple of

@@ -56,20 +56,6 @@ TextCode CodeOf(DosCodePage page) {
   return page == DosCodePage::k866 ? TextCode::k866 : TextCode::k437;
 }
 
-
-}  // namespace
-
-Utf8IndexWriter::Utf8IndexWriter(const HtmlTemplate& html_template, std::uint16_t column,
-                                 const Utf8PageOptions& options, TextWriter& page)
-    : column_(column), options_(options), page_(page) {
-  for (std::size_t k = 0; k < kTemplateSections; ++k) {
-    sections_[k] = CompiledFormat(html_template.sections[k], true);
-  }
-  out_.reserve(2 * kPageBlock);
-}
-
-namespace {
-
 // What a line holds, told by one look at each byte.
 enum LineBytes : unsigned char {
   kCleaned = 1,  // a byte that cleaning the line or removing its escapes changes
@@ -117,6 +103,15 @@ unsigned LookAtLine(std::string& line) {
 }
 
 }  // namespace
+
+Utf8IndexWriter::Utf8IndexWriter(const HtmlTemplate& html_template, std::uint16_t column,
+                                 const Utf8PageOptions& options, TextWriter& page)
+    : column_(column), options_(options), page_(page) {
+  for (std::size_t k = 0; k < kTemplateSections; ++k) {
+    sections_[k] = CompiledFormat(html_template.sections[k], true);
+  }
+  out_.reserve(2 * kPageBlock);
+}
 
 void Utf8IndexWriter::Line(std::string& line) {
   unsigned held = LookAtLine(line);
