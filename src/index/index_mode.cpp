@@ -55,11 +55,6 @@ bool ForeignPageExists(const std::string& page_path) {
   return std::strcmp(first, kMarkerLine) != 0;
 }
 
-// The entry's name as its link: the list's bytes up to the first blank, percent-encoded.
-std::string LinkOf(const std::string& line) {
-  return PercentEncodeSegment(line.substr(0, EntryNameEnd(line)));
-}
-
 // The windows-1251 page and the page of the list's own bytes: each description line without
 // its leading blanks.
 class IndexWriter {
@@ -194,15 +189,25 @@ std::uint32_t WriteIndexEntries(const HtmlTemplate& html_template, ListLineReade
   }
   IndexWriter writer(html_template, entries, page);
   std::string line;
+  std::string link;
   while (list.Next(line)) {
+    // Most lines need no cleaning, and ASCII text no code table.
+    unsigned held = LookAtLine(line);
+    bool clean = (held & kLineCleaned) == 0;
     // A NUL byte ends the whole line, its line end too.
-    EndAtZero(line, ZeroByte::kEndsLine);
-    std::string link = IsEntryLine(line) ? LinkOf(line) : std::string();
+    if (!clean) EndAtZero(line, ZeroByte::kEndsLine);
+    link.clear();
+    // The entry's name as its link: the list's bytes up to the first blank, percent-encoded.
+    if (IsEntryLine(line)) {
+      AppendPercentEncoded(link, std::string_view(line).substr(0, EntryNameEnd(line)));
+    }
     // Before the code table, which would turn ESC into a blank and leave "[1;33m" behind, and
     // before the tabs, whose stops the escapes would move.
-    StripAnsiEscapes(line);
-    if (index_cp == 'W') TranslateBytes(&line[0], kCodeTable866To1251);
-    CleanListLine(line, ZeroByte::kEndsLine);
+    if (!clean) StripAnsiEscapes(line);
+    if (index_cp == 'W' && (held & (kLineCleaned | kLineHigh | kLineControl)) != 0) {
+      TranslateBytes(&line[0], kCodeTable866To1251);
+    }
+    if (!clean) CleanListLine(line, ZeroByte::kEndsLine);
     writer.Line(line, link);
   }
   return writer.Finish();

@@ -5,6 +5,7 @@
 
 #include "filelist/list_line.h"
 #include "index/template_format.h"
+#include "util/byte_words.h"
 
 namespace lomarix {
 
@@ -116,7 +117,47 @@ void ApplySgr(std::string_view parameters, ColourState& state) {
   }
 }
 
+// The LineBytes of each byte.
+struct LineByteTable {
+  unsigned char of[256] = {};
+  constexpr LineByteTable() {
+    for (int b = 1; b < 0x20; ++b) of[b] = kLineControl;
+    of[static_cast<unsigned char>('\n')] = 0;
+    of[0] = of[static_cast<unsigned char>('\t')] = kLineCleaned;
+    of[static_cast<unsigned char>('\r')] = of[27] = kLineCleaned;
+    of[static_cast<unsigned char>('@')] = kLineCode;
+    for (int b = 0x80; b < 256; ++b) of[b] = kLineHigh;
+  }
+};
+constexpr LineByteTable kLineBytes;
+
 }  // namespace
+
+unsigned LookAtLine(std::string& line) {
+  std::size_t size = line.size();
+  bool cr_lf = size >= 2 && line[size - 2] == '\r' && line[size - 1] == '\n';
+  std::size_t body = cr_lf ? size - 2 : size;
+  unsigned held = 0;
+  const char* bytes = line.data();
+  std::size_t i = 0;
+  // Eight at a time where no byte is a control or a '@'; the others one by one.
+  for (; i + kWordBytes <= body; i += kWordBytes) {
+    std::uint64_t word = LoadWord(bytes + i);
+    if (HasByteBelow(word, 0x20) || HasByte(word, '@')) {
+      for (std::size_t k = i; k < i + kWordBytes; ++k) {
+        held |= kLineBytes.of[static_cast<unsigned char>(bytes[k])];
+      }
+    } else if (HasHighByte(word)) {
+      held |= kLineHigh;
+    }
+  }
+  for (; i < body; ++i) held |= kLineBytes.of[static_cast<unsigned char>(bytes[i])];
+  if (cr_lf && (held & kLineCleaned) == 0) {
+    line[body] = '\n';
+    line.resize(body + 1);
+  }
+  return held;
+}
 
 std::size_t EntryNameEnd(const std::string& line) {
   std::size_t end = 0;

@@ -15,6 +15,17 @@ namespace lomarix {
 // What a page shows of an entry's name, and of the text between the name and the description.
 constexpr std::size_t kMaxNameOrColumnText = 256;
 
+// What a line of the list holds, told by one look at each byte.
+enum LineBytes : unsigned {
+  kLineCleaned = 1,  // a zero byte, tab, CR or ESC: cleaning the line or its escapes changes it
+  kLineCode = 2,     // a '@', which may begin a colour code
+  kLineHigh = 4,     // a byte above ASCII
+  kLineControl = 8,  // another byte below a blank but the line end
+};
+// The LineBytes that `line` holds. A CR right before the line end, which every reader of a
+// list line drops, is taken out of a line that holds no other kLineCleaned byte.
+unsigned LookAtLine(std::string& line);
+
 // The end of an entry's name: its first word, at most kMaxNameOrColumnText bytes.
 std::size_t EntryNameEnd(const std::string& line);
 // False when the entry line holds nothing after its name, which ends at `name_end`. Else

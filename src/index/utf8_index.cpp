@@ -7,7 +7,6 @@
 #include "filelist/list_line.h"
 #include "index/template.h"
 #include "index/template_format.h"
-#include "util/byte_words.h"
 #include "util/text_file.h"
 #include "util/text_lines.h"
 
@@ -56,52 +55,6 @@ TextCode CodeOf(DosCodePage page) {
   return page == DosCodePage::k866 ? TextCode::k866 : TextCode::k437;
 }
 
-// What a line holds, told by one look at each byte.
-enum LineBytes : unsigned char {
-  kCleaned = 1,  // a byte that cleaning the line or removing its escapes changes
-  kCode = 2,     // a '@', which may begin a colour code
-  kHigh = 4,     // a byte above ASCII
-};
-
-struct LineByteTable {
-  unsigned char of[256] = {};
-  constexpr LineByteTable() {
-    of[0] = of[static_cast<unsigned char>('\t')] = kCleaned;
-    of[static_cast<unsigned char>('\r')] = of[27] = kCleaned;
-    of[static_cast<unsigned char>('@')] = kCode;
-    for (int b = 0x80; b < 256; ++b) of[b] = kHigh;
-  }
-};
-constexpr LineByteTable kLineBytes;
-
-// The LineBytes that `line` holds. A CR before the line end, which every reader of the line
-// drops, is taken out of it first.
-unsigned LookAtLine(std::string& line) {
-  std::size_t size = line.size();
-  bool cr_lf = size >= 2 && line[size - 2] == '\r' && line[size - 1] == '\n';
-  std::size_t body = cr_lf ? size - 2 : size;
-  unsigned held = 0;
-  const char* bytes = line.data();
-  std::size_t i = 0;
-  // Eight at a time where no byte is a control or a '@'; the others one by one.
-  for (; i + kWordBytes <= body; i += kWordBytes) {
-    std::uint64_t word = LoadWord(bytes + i);
-    if (HasByteBelow(word, 0x20) || HasByte(word, '@')) {
-      for (std::size_t k = i; k < i + kWordBytes; ++k) {
-        held |= kLineBytes.of[static_cast<unsigned char>(bytes[k])];
-      }
-    } else if (HasHighByte(word)) {
-      held |= kHigh;
-    }
-  }
-  for (; i < body; ++i) held |= kLineBytes.of[static_cast<unsigned char>(bytes[i])];
-  if (cr_lf && (held & kCleaned) == 0) {
-    line[body] = '\n';
-    line.resize(body + 1);
-  }
-  return held;
-}
-
 }  // namespace
 
 Utf8IndexWriter::Utf8IndexWriter(const HtmlTemplate& html_template, std::uint16_t column,
@@ -115,12 +68,12 @@ Utf8IndexWriter::Utf8IndexWriter(const HtmlTemplate& html_template, std::uint16_
 
 void Utf8IndexWriter::Line(std::string& line) {
   unsigned held = LookAtLine(line);
-  bool clean = (held & kCleaned) == 0;
-  bool plain = clean && (held & kCode) == 0;
+  bool clean = (held & kLineCleaned) == 0;
+  bool plain = clean && (held & kLineCode) == 0;
   if (IsEntryLine(line)) {
     if (open_) FinishEntry();
     // The description's code page is guessed only for an entry that holds bytes above ASCII.
-    high_ = (held & kHigh) != 0;
+    high_ = (held & kLineHigh) != 0;
     // The name and the columns before the description read as on the other pages.
     if (!clean) {
       clean_ = line;
@@ -139,7 +92,7 @@ void Utf8IndexWriter::Line(std::string& line) {
   } else if (!open_) {
     return;
   } else {
-    if (held & kHigh) high_ = true;
+    if (held & kLineHigh) high_ = true;
     column_ = options_.entries->Start(line);
   }
   DescriptionLine(line, column_, plain);

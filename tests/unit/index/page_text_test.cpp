@@ -173,6 +173,37 @@ TEST(TakeShownText, ColourGoesOnToTheNextLine) {
   EXPECT_EQ(Shown("still", true, state), "<span class=\"f2 b0\">still</span>");
 }
 
+// One look at a list line tells what its readers must do with it; a CR before the line end
+// goes where nothing else needs cleaning. Bytes are found in and after whole words of eight.
+TEST(LookAtLine, TellsWhatALineHolds) {
+  constexpr unsigned C = kLineCleaned, K = kLineCode, H = kLineHigh, T = kLineControl;
+  struct Case {
+    std::string line;
+    unsigned held;
+    std::string after;
+  } cases[] = {
+      {"FILE.ZIP   plain text of a line\r\n", 0, "FILE.ZIP   plain text of a line\n"},
+      {"plain\n", 0, "plain\n"},
+      {"\r\n", 0, "\n"},
+      {"no line end", 0, "no line end"},
+      {"a lone CR at the end\r", C, "a lone CR at the end\r"},
+      {"two CRs\r\r\n", C, "two CRs\r\r\n"},
+      {"a tab after eight\tbytes\r\n", C, "a tab after eight\tbytes\r\n"},
+      {"an escape at nine\x1b[1m\r\n", C, "an escape at nine\x1b[1m\r\n"},
+      {std::string("a zero\0byte\n", 13), C, std::string("a zero\0byte\n", 13)},
+      {"mail@host.example\r\n", K, "mail@host.example\n"},
+      {"twelve bytes\x8e\r\n", H, "twelve bytes\x8e\n"},
+      {"\x8e", H, "\x8e"},
+      {"a control \x01 and \x9f\r\n", T | H, "a control \x01 and \x9f\n"},
+      {"@\t\xff\x10", K | C | H | T, "@\t\xff\x10"},
+  };
+  for (Case& c : cases) {
+    std::string line = c.line;
+    EXPECT_EQ(LookAtLine(line), c.held) << c.line;
+    EXPECT_EQ(line, c.after) << c.line;
+  }
+}
+
 // A cut inside a coloured run ends its span there; a line end inside a run stands between two
 // spans of its colour.
 TEST(ShownHtml, CutsAndLineEndsInsideAColour) {
