@@ -270,7 +270,7 @@ timed() {
   LAST_OWN=$(cat "$WORK/own.out")
   if [ "$LAST_RC" != 0 ]; then
     echo "bench: $key ended with exit code $LAST_RC"
-    tail -n 5 "$WORK/$key.stdout"
+    tail -n 5 "$WORK/$key.stdout" "$WORK/$key.stderr"
     exit 1
   fi
 }

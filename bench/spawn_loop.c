@@ -85,7 +85,11 @@ int main(int argc, char** argv) {
       child_argv[fixed + 1] = members[m];
       child_argv[fixed + 2] = NULL;
       pid_t pid;
-      if (posix_spawn(&pid, child_argv[0], &actions, NULL, child_argv, environ) != 0) return 2;
+      int failed = posix_spawn(&pid, child_argv[0], &actions, NULL, child_argv, environ);
+      if (failed != 0) {
+        fprintf(stderr, "spawn_loop: %s: %s\n", child_argv[0], strerror(failed));
+        return 2;
+      }
       int status;
       while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return 1;
