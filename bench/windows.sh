@@ -16,10 +16,10 @@ if [ "$wine_ready" = 1 ]; then
   for kind in builtin standin; do
     mkdir -p "$WORK/wine_$kind/bin" "$WORK/wine_$kind/area"
     cp "$WINE_BUILD/lomarix.exe" "$WINE_BUILD/tests/windows/standin.exe" "$WORK/wine_$kind/bin/"
-    unpacker="Z:${WORK//\//\\}\\wine_$kind\\bin\\standin.exe"
+    wine_unpacker="Z:${WORK//\//\\}\\wine_$kind\\bin\\standin.exe"
     reader=Y
     [ $kind = standin ] && reader=N
-    sed -e "s|^UNPACKER=.*|UNPACKER=${unpacker//\\/\\\\}|" -e 's|^EXTRACT=.*|EXTRACT=x|' \
+    sed -e "s|^UNPACKER=.*|UNPACKER=${wine_unpacker//\\/\\\\}|" -e 's|^EXTRACT=.*|EXTRACT=x|' \
       -e "s|^BUILTINREAD=.*|BUILTINREAD=$reader|" "$root/windows/lomarix.cfg" \
       >"$WORK/wine_$kind/bin/lomarix.cfg"
   done
