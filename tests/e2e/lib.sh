@@ -109,6 +109,17 @@ expect_file_crlf() {
   compare_with_expected "$1"
 }
 
+# Two runs in a row write the list LIST (text with \n, held with CR LF), the second reading the
+# first's list as its old one: nothing is lost, and nothing grows from run to run.
+expect_list_twice() {
+  local run
+  for run in first second; do
+    run_lomarix
+    expect_rc 0
+    expect_file_crlf "$AREA/files.bbs" "$1"
+  done
+}
+
 # Bytes that look random but are the same on every run; a NUL every 61 bytes.
 random_bytes() {
   local x=$1 count=$2 i byte octal format=""

@@ -46,11 +46,7 @@ for case in "${cases[@]}"; do
   printf '%s\n' "$old" | sed 's/$/\r/' >"$AREA/files.bbs"
   # shellcheck disable=SC2086
   write_basic_config SORTFILES=Y EXCEPTFILE=FILES.BBS,FILES.BAK FILESIZE=B FILEDATE=Y $config
-  for run in first second; do
-    run_lomarix
-    expect_rc 0
-    expect_file_crlf "$AREA/files.bbs" "$list"
-  done
+  expect_list_twice "$list"
 done
 unset SCENARIO
 

@@ -90,12 +90,7 @@ for case in "${digit_cases[@]}"; do
   done
   printf '%s' "$old" | sed 's/$/\r/' >"$AREA/files.bbs"
   write_basic_config SORTFILES=Y EXCEPTFILE=FILES.BBS,FILES.BAK "$config"
-  run_lomarix
-  expect_rc 0
-  expect_file_crlf "$AREA/files.bbs" "$list"
-  run_lomarix
-  expect_rc 0
-  expect_file_crlf "$AREA/files.bbs" "$list"
+  expect_list_twice "$list"
 done
 
 # The 0-based description column of a layout, its sizes and dates fitting their fields.
