@@ -109,6 +109,18 @@ expect_file_crlf() {
   compare_with_expected "$1"
 }
 
+# A fresh area of A.DAT to D.DAT (7 bytes, dated 07-03-1999) with OLD (text with \n) as its
+# files.bbs, held with CR LF.
+make_dated_area() {
+  local name
+  rm -rf "$AREA" && mkdir -p "$AREA"
+  for name in A.DAT B.DAT C.DAT D.DAT; do
+    printf 'dat file' | head -c 7 >"$AREA/$name"
+    touch -d '1999-03-07 10:00' "$AREA/$name"
+  done
+  printf '%s\n' "$1" | sed 's/$/\r/' >"$AREA/files.bbs"
+}
+
 # Two runs in a row write the list LIST (text with \n, held with CR LF), the second reading the
 # first's list as its old one: nothing is lost, and nothing grows from run to run.
 expect_list_twice() {

@@ -38,12 +38,7 @@ D.DAT               7 07-03-1999
 for case in "${cases[@]}"; do
   IFS='|' read -r -d '' config old list < <(printf '%s' "$case")
   SCENARIO="${config:-ALLIGN=0}, $(grep -m1 '^B' <<<"$old")"
-  rm -rf "$AREA" && mkdir -p "$AREA"
-  for name in A.DAT B.DAT C.DAT D.DAT; do
-    printf 'dat file' | head -c 7 >"$AREA/$name"
-    touch -d '1999-03-07 10:00' "$AREA/$name"
-  done
-  printf '%s\n' "$old" | sed 's/$/\r/' >"$AREA/files.bbs"
+  make_dated_area "$old"
   # shellcheck disable=SC2086
   write_basic_config SORTFILES=Y EXCEPTFILE=FILES.BBS,FILES.BAK FILESIZE=B FILEDATE=Y $config
   expect_list_twice "$list"

@@ -93,12 +93,7 @@ D.DAT
 for case in "${cases[@]}"; do
   IFS='|' read -r -d '' config old list < <(printf '%s' "$case")
   SCENARIO="$config, $(head -1 <<<"$old")"
-  rm -rf "$AREA" && mkdir -p "$AREA"
-  for name in A.DAT B.DAT C.DAT D.DAT; do
-    printf 'dat file' | head -c 7 >"$AREA/$name"
-    touch -d '1999-03-07 10:00' "$AREA/$name"
-  done
-  printf '%s\n' "$old" | sed 's/$/\r/' >"$AREA/files.bbs"
+  make_dated_area "$old"
   # shellcheck disable=SC2086
   write_basic_config SORTFILES=Y EXCEPTFILE=FILES.BBS,FILES.BAK $config
   expect_list_twice "$list"
